@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+// Every test program has a QCoreApplication so that Qt's event loop, timers and
+// queued calls work in tests that need them; core tests simply ignore it.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Marrowin"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("marrowin.app"));
+    return RUN_ALL_TESTS();
+}
