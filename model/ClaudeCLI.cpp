@@ -1,0 +1,236 @@
+#include "model/ClaudeCLI.h"
+
+#include "core/Utf8.h"
+#include "platform/AppIdentity.h"
+#include "platform/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const installPage = "https://docs.claude.com/en/docs/claude-code/setup";
+
+// Bytes as text, each invalid UTF-8 sequence shown as U+FFFD.
+QString repairedText(std::string_view bytes) {
+    return QString::fromStdString(DiskCore::repairUtf8(bytes));
+}
+
+bool isExecutableFile(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info;
+    return !bytes.isEmpty() && ::stat(bytes.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(bytes.constData(), X_OK) == 0;
+}
+
+// Creates the work folder when it is missing. A folder that exists but is not
+// a real folder of this user (a link, another user's folder in a shared
+// temporary directory) must not become the tool's current directory: the
+// answer is then a description of the problem.
+std::optional<QString> ensureWorkFolder(const QString& folder) {
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700); // an error shows in the check below or at the launch
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return std::nullopt; // the launch reports the missing folder
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return QStringLiteral(
+                   "Couldn’t start Claude Code: the folder “%1” is not a folder of yours.")
+            .arg(folder);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ClaudeCLIError::localizedDescription() const {
+    switch (kind_) {
+    case Case::notLoggedIn:
+        return QStringLiteral(
+                   "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, "
+                   "then try again.\n\n") +
+               detail_;
+    case Case::failed:
+        return detail_;
+    case Case::notInstalled:
+        return QStringLiteral("Claude Code isn’t installed. Install it from ") +
+               QLatin1String(installPage) +
+               QStringLiteral(", sign in with your Claude account, then try again.");
+    case Case::timedOut:
+        return QStringLiteral("Claude didn’t answer in time. Try again in a moment.");
+    }
+    return detail_;
+}
+
+QString localizedDescription(const ClaudeFailure& failure) {
+    if (const auto* error = std::get_if<ClaudeCLIError>(&failure))
+        return error->localizedDescription();
+    if (const auto* launch = std::get_if<ClaudeLaunchError>(&failure))
+        return launch->description;
+    return {};
+}
+
+namespace ClaudeCLI {
+
+bool requiresNewerMacOS() {
+    return false;
+}
+
+QString loginShell() {
+    const QString zsh = QStringLiteral("/bin/zsh");
+    if (isExecutableFile(zsh))
+        return zsh;
+    std::array<char, 4096> buffer;
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_shell && *found->pw_shell)
+        return QFile::decodeName(found->pw_shell);
+    return qEnvironmentVariable("SHELL");
+}
+
+std::optional<QString> locate(const Options& options, std::stop_token stop) {
+    const QString home = QDir::homePath();
+    const QString places[] = {
+        home + QStringLiteral("/.local/bin/claude"),
+        home + QStringLiteral("/.claude/local/claude"),
+        QStringLiteral("/opt/homebrew/bin/claude"),
+        QStringLiteral("/usr/local/bin/claude"),
+    };
+    for (const QString& place : places)
+        if (isExecutableFile(place))
+            return place;
+
+    const QString shell = options.loginShell.isEmpty() ? loginShell() : options.loginShell;
+    if (shell.isEmpty())
+        return std::nullopt;
+    Platform::ChildProcessSpec spec;
+    spec.executable = QFile::encodeName(shell).toStdString();
+    spec.arguments = {"-lc", "command -v claude"};
+    spec.captureStandardError = false;
+    spec.timeout = options.lookupTimeout;
+    spec.terminationGrace = std::min(options.terminationGrace, options.lookupTimeout);
+    spec.outputLimit = 64 << 10;
+    const auto outcome = Platform::runChildProcess(spec, stop);
+    const auto* result = std::get_if<Platform::ChildProcessResult>(&outcome);
+    if (!result || result->ending != Platform::ChildProcessResult::Ending::exited ||
+        result->exitStatus != 0)
+        return std::nullopt;
+    const QString path = repairedText(result->standardOutput).trimmed();
+    // Only an absolute path names a program; an alias or function definition does not.
+    if (path.startsWith(QLatin1Char('/')) && isExecutableFile(path))
+        return path;
+    return std::nullopt;
+}
+
+QString workFolder() {
+    return QDir::tempPath() + QLatin1Char('/') + Platform::appName() + QStringLiteral("-claude");
+}
+
+QStringList arguments(const QString& systemPrompt, const QString& schema, const QString& model) {
+    return {QStringLiteral("-p"),
+            QStringLiteral("--model"),
+            model,
+            QStringLiteral("--tools"),
+            QString(),
+            QStringLiteral("--no-session-persistence"),
+            QStringLiteral("--strict-mcp-config"),
+            QStringLiteral("--setting-sources"),
+            QString(),
+            QStringLiteral("--output-format"),
+            QStringLiteral("json"),
+            QStringLiteral("--system-prompt"),
+            systemPrompt,
+            QStringLiteral("--json-schema"),
+            schema};
+}
+
+ClaudeResult<QByteArray> run(const QString& prompt, const QString& systemPrompt,
+                             const QString& schema, const QString& model, std::stop_token stop,
+                             const Options& options) {
+    const std::optional<QString> executable = locate(options, stop);
+    if (stop.stop_requested())
+        return ClaudeFailure(ClaudeCancelled{});
+    if (!executable)
+        return ClaudeFailure(ClaudeCLIError::notInstalled());
+
+    const QString folder = workFolder();
+    if (const std::optional<QString> problem = ensureWorkFolder(folder))
+        return ClaudeFailure(ClaudeLaunchError{*problem});
+
+    Platform::ChildProcessSpec spec;
+    spec.executable = QFile::encodeName(*executable).toStdString();
+    for (const QString& argument : arguments(systemPrompt, schema, model))
+        spec.arguments.push_back(argument.toStdString());
+    spec.workingDirectory = QFile::encodeName(folder).toStdString();
+    spec.input = prompt.toStdString();
+    spec.timeout = options.timeout;
+    spec.terminationGrace = options.terminationGrace;
+    spec.outputLimit = options.outputLimit;
+
+    const auto outcome = Platform::runChildProcess(spec, stop);
+    if (const auto* launch = std::get_if<Platform::ChildProcessLaunchError>(&outcome))
+        return ClaudeFailure(ClaudeLaunchError{QString::fromStdString(launch->description)});
+    const auto& result = std::get<Platform::ChildProcessResult>(outcome);
+    using Ending = Platform::ChildProcessResult::Ending;
+    if (result.ending == Ending::cancelled)
+        return ClaudeFailure(ClaudeCancelled{});
+    if (result.ending == Ending::timedOut)
+        return ClaudeFailure(ClaudeCLIError::timedOut());
+    if (!result.standardOutput.empty())
+        return QByteArray::fromStdString(result.standardOutput);
+    const QString complaint = repairedText(result.standardError).trimmed();
+    if (!complaint.isEmpty())
+        return ClaudeFailure(ClaudeCLIError::failed(complaint));
+    return ClaudeFailure(ClaudeCLIError::failed(
+        QStringLiteral("Claude Code exited with code %1.").arg(result.exitStatus)));
+}
+
+ClaudeCLIError unreadableAnswer(const QByteArray& output) {
+    const std::string_view excerpt(
+        output.constData(), std::min<std::size_t>(500, static_cast<std::size_t>(output.size())));
+    return ClaudeCLIError::failed(QStringLiteral("Couldn’t read Claude’s answer.\n\n") +
+                                  repairedText(excerpt));
+}
+
+ClaudeCLIError errorAnswer(const std::optional<QString>& result) {
+    const QString message = result.value_or(QStringLiteral("Claude returned an error."));
+    const QString lowered = message.toLower();
+    for (const char* words : {"login", "log in", "api key", "authenticat"})
+        if (lowered.contains(QLatin1String(words)))
+            return ClaudeCLIError::notLoggedIn(message);
+    return ClaudeCLIError::failed(message);
+}
+
+std::optional<Envelope> decodeEnvelope(const QByteArray& output) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue isError = object.value(QLatin1String("is_error"));
+    if (!isError.isBool())
+        return std::nullopt;
+    Envelope envelope;
+    envelope.isError = isError.toBool();
+    const QJsonValue result = object.value(QLatin1String("result"));
+    if (result.isString())
+        envelope.result = result.toString();
+    else if (!result.isNull() && !result.isUndefined())
+        return std::nullopt;
+    const QJsonValue structured = object.value(QLatin1String("structured_output"));
+    envelope.structuredOutput =
+        structured.isUndefined() ? QJsonValue(QJsonValue::Null) : structured;
+    return envelope;
+}
+
+} // namespace ClaudeCLI

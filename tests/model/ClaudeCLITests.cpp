@@ -1,0 +1,304 @@
+#include "model/ClaudeCLI.h"
+
+#include "ClaudeStandIn.h"
+#include "platform/AppIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A minimal answer type: an object with one string field.
+struct Probe {
+    QString value;
+    static std::optional<Probe> fromJson(const QJsonValue& json) {
+        const QJsonValue value = json.toObject().value(QLatin1String("value"));
+        if (!json.isObject() || !value.isString())
+            return std::nullopt;
+        return Probe{value.toString()};
+    }
+};
+
+const QString signInText = QStringLiteral(
+    "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, then try again.\n\n");
+const QString unreadableText = QStringLiteral("Couldn’t read Claude’s answer.\n\n");
+
+// The failure's error, or a test failure when the result is something else.
+template <class T> ClaudeCLIError cliError(const ClaudeResult<T>& result) {
+    if (const auto* failure = std::get_if<ClaudeFailure>(&result))
+        if (const auto* error = std::get_if<ClaudeCLIError>(failure))
+            return *error;
+    ADD_FAILURE() << "expected a ClaudeCLIError";
+    return ClaudeCLIError::failed(QStringLiteral("<none>"));
+}
+
+ClaudeResult<QByteArray> runWith(const ClaudeStandIn& standIn, const QString& prompt = {},
+                                 std::chrono::milliseconds timeout = 20s,
+                                 std::stop_token stop = {}) {
+    return ClaudeCLI::run(prompt, QStringLiteral("system"), QStringLiteral("{}"),
+                          QStringLiteral("sonnet"), stop, standIn.options(timeout));
+}
+
+} // namespace
+
+TEST(ClaudeCLIError, DescriptionsAreTheFixedTexts) {
+    EXPECT_EQ(ClaudeCLIError::notLoggedIn(QStringLiteral("Invalid API key")).localizedDescription(),
+              signInText + QStringLiteral("Invalid API key"));
+    EXPECT_EQ(ClaudeCLIError::failed(QStringLiteral("boom")).localizedDescription(),
+              QStringLiteral("boom"));
+    const QString notInstalled = ClaudeCLIError::notInstalled().localizedDescription();
+    EXPECT_TRUE(notInstalled.startsWith(
+        QStringLiteral("Claude Code isn’t installed. Install it from https://")));
+    EXPECT_TRUE(notInstalled.endsWith(
+        QStringLiteral(", sign in with your Claude account, then try again.")));
+    EXPECT_EQ(ClaudeCLIError::timedOut().localizedDescription(),
+              QStringLiteral("Claude didn’t answer in time. Try again in a moment."));
+    EXPECT_EQ(localizedDescription(ClaudeFailure(ClaudeCancelled{})), QString());
+    EXPECT_FALSE(ClaudeCLI::requiresNewerMacOS());
+}
+
+TEST(ClaudeCLI, DecodesTheEnvelopeAsTheAnswerOrItsError) {
+    const QString excerpt2000 = QString(500, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QByteArray output;
+        std::optional<QString> value; // the decoded answer, or:
+        ClaudeCLIError error = ClaudeCLIError::timedOut();
+    } cases[] = {
+        {"answer", R"({"is_error":false,"result":"x","structured_output":{"value":"v"}})", "v"},
+        {"extra keys", R"({"is_error":false,"structured_output":{"value":"v","more":1},"cost":2})",
+         "v"},
+        {"error answer with capital API KEY", R"({"is_error":true,"result":"Invalid API KEY"})",
+         std::nullopt, ClaudeCLIError::notLoggedIn(QStringLiteral("Invalid API KEY"))},
+        {"log in", R"({"is_error":true,"result":"Please Log In."})", std::nullopt,
+         ClaudeCLIError::notLoggedIn(QStringLiteral("Please Log In."))},
+        {"authentication", R"({"is_error":true,"result":"Authentication failed"})", std::nullopt,
+         ClaudeCLIError::notLoggedIn(QStringLiteral("Authentication failed"))},
+        {"login", R"({"is_error":true,"result":"LOGIN required"})", std::nullopt,
+         ClaudeCLIError::notLoggedIn(QStringLiteral("LOGIN required"))},
+        {"other error", R"({"is_error":true,"result":"Rate limited"})", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Rate limited"))},
+        {"error ignores structured output",
+         R"({"is_error":true,"result":"nope","structured_output":{"value":"v"}})", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("nope"))},
+        {"no structured output", R"({"is_error":false,"result":null})", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Claude returned an error."))},
+        {"null structured output", R"({"is_error":true,"structured_output":null})", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Claude returned an error."))},
+        {"missing is_error", R"({"result":"x","structured_output":{"value":"v"}})", std::nullopt,
+         ClaudeCLIError::failed(unreadableText +
+                                R"({"result":"x","structured_output":{"value":"v"}})")},
+        {"is_error not a Boolean", R"({"is_error":0})", std::nullopt,
+         ClaudeCLIError::failed(unreadableText + R"({"is_error":0})")},
+        {"result not a string", R"({"is_error":true,"result":5})", std::nullopt,
+         ClaudeCLIError::failed(unreadableText + R"({"is_error":true,"result":5})")},
+        {"structured output that does not fit beats is_error",
+         R"({"is_error":true,"result":"login","structured_output":{"value":1}})", std::nullopt,
+         ClaudeCLIError::failed(
+             unreadableText +
+             R"({"is_error":true,"result":"login","structured_output":{"value":1}})")},
+        {"top-level array", "[]", std::nullopt, ClaudeCLIError::failed(unreadableText + "[]")},
+        {"plain text is cut at 500 bytes", QByteArray(2000, 'a'), std::nullopt,
+         ClaudeCLIError::failed(unreadableText + excerpt2000)},
+        // "é" is two bytes; the 500th byte is the first half of one.
+        {"a character cut at the 500th byte", QByteArray(499, 'a') + QByteArray(10, '\xc3'),
+         std::nullopt,
+         ClaudeCLIError::failed(unreadableText + QString(499, QLatin1Char('a')) + QChar(0xFFFD))},
+    };
+    for (const Case& c : cases) {
+        const ClaudeResult<Probe> result = ClaudeCLI::decodeAnswer<Probe>(c.output);
+        if (c.value) {
+            const auto* probe = std::get_if<Probe>(&result);
+            ASSERT_NE(probe, nullptr) << c.name;
+            EXPECT_EQ(probe->value, *c.value) << c.name;
+        } else {
+            EXPECT_EQ(cliError(result), c.error) << c.name;
+        }
+    }
+}
+
+TEST(ClaudeCLI, RunsTheToolWithFifteenArgumentsThePromptOnInputAndTheWorkFolder) {
+    ClaudeStandIn standIn;
+    standIn.answer(R"({"is_error":false,"structured_output":{"value":"ok"}})");
+    const QString prompt = QStringLiteral("line one\n“quoted” — -p --model\n\n");
+    const QString system = QStringLiteral("system\nprompt “x”");
+    const QString schema = QStringLiteral(R"({"type":"object"})");
+    const auto result = ClaudeCLI::ask<Probe>(prompt, system, schema, QStringLiteral("opus"), {},
+                                              standIn.options());
+    ASSERT_TRUE(std::holds_alternative<Probe>(result));
+    EXPECT_EQ(std::get<Probe>(result).value, QStringLiteral("ok"));
+
+    QByteArray expected;
+    for (const char* argument :
+         {"-p", "--model", "opus", "--tools", "", "--no-session-persistence", "--strict-mcp-config",
+          "--setting-sources", "", "--output-format", "json", "--system-prompt"})
+        expected += QByteArray(argument) + '\0';
+    expected += system.toUtf8() + '\0' + "--json-schema" + '\0' + schema.toUtf8() + '\0';
+    EXPECT_EQ(standIn.read(QStringLiteral("args")), expected);
+    EXPECT_EQ(ClaudeCLI::arguments(system, schema, QStringLiteral("opus")).size(), 15);
+    EXPECT_EQ(standIn.read(QStringLiteral("input")), prompt.toUtf8());
+
+    const QString folder = ClaudeCLI::workFolder();
+    EXPECT_EQ(folder, QDir::tempPath() + QLatin1Char('/') + Platform::appName() +
+                          QStringLiteral("-claude"));
+    EXPECT_TRUE(folder.startsWith(standIn.home().chopped(4))); // inside the temporary root
+    EXPECT_EQ(standIn.read(QStringLiteral("cwd")).trimmed(),
+              QFile::encodeName(QDir(folder).canonicalPath()));
+}
+
+TEST(ClaudeCLI, OutputStatusAndStandardErrorMapToTheAnswerOrFailure) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<QByteArray> output; // the bytes answered, or:
+        ClaudeCLIError error = ClaudeCLIError::timedOut();
+    } cases[] = {
+        {"output wins over a failing status", "echo '{}'; echo noise >&2; exit 1", "{}\n"},
+        {"silent failure", "exit 2", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Claude Code exited with code 2."))},
+        {"standard error alone is never a sign-in failure",
+         "printf '  Please run /login first \\n\\n' >&2; exit 1", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Please run /login first"))},
+        {"white space on standard error counts as none", "printf ' \\n' >&2; exit 0", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Claude Code exited with code 0."))},
+        {"killed by a signal", "kill -9 $$", std::nullopt,
+         ClaudeCLIError::failed(QStringLiteral("Claude Code exited with code 137."))},
+        {"exits without reading a large prompt", "echo answer", "answer\n"},
+    };
+    for (const Case& c : cases) {
+        ClaudeStandIn standIn;
+        standIn.install(c.body);
+        const auto result = runWith(standIn, QString(1 << 20, QLatin1Char('p')));
+        if (c.output) {
+            ASSERT_TRUE(std::holds_alternative<QByteArray>(result)) << c.name;
+            EXPECT_EQ(std::get<QByteArray>(result), *c.output) << c.name;
+        } else {
+            EXPECT_EQ(cliError(result), c.error) << c.name;
+        }
+    }
+}
+
+TEST(ClaudeCLI, AFloodOfOutputIsCappedAndReadAsUnreadable) {
+    ClaudeStandIn standIn;
+    standIn.install("head -c 5000000 /dev/zero | tr '\\0' 'x'; head -c 3000000 /dev/zero >&2");
+    ClaudeCLI::Options options = standIn.options();
+    options.outputLimit = 1 << 20;
+    const auto result = ClaudeCLI::ask<Probe>({}, {}, {}, QStringLiteral("sonnet"), {}, options);
+    EXPECT_EQ(cliError(result),
+              ClaudeCLIError::failed(unreadableText + QString(500, QLatin1Char('x'))));
+}
+
+TEST(ClaudeCLI, TimeOutTerminatesTheToolEvenWhenItIgnoresTermination) {
+    for (const char* body :
+         {"echo $$ > \"$HOME/pid\"; sleep 30",
+          "trap '' TERM; echo $$ > \"$HOME/pid\"; while :; do sleep 0.05; done"}) {
+        ClaudeStandIn standIn;
+        standIn.install(body);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = runWith(standIn, {}, 300ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << body;
+        EXPECT_EQ(cliError(result), ClaudeCLIError::timedOut()) << body;
+        EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid"))) << body;
+    }
+}
+
+TEST(ClaudeCLI, CancellationEndsTheRunAndTheTool) {
+    ClaudeStandIn standIn;
+    standIn.install("echo $$ > \"$HOME/pid\"; sleep 30");
+    std::stop_source source;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        source.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = runWith(standIn, {}, 20s, source.get_token());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
+    EXPECT_TRUE(std::holds_alternative<ClaudeCancelled>(std::get<ClaudeFailure>(result)));
+    EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid")));
+}
+
+TEST(ClaudeCLI, LaunchFailuresPassThroughWithTheSystemDescription) {
+    ClaudeStandIn standIn;
+    // Executable, but not a program the system can start.
+    standIn.write(standIn.homePath(QStringLiteral(".local/bin/claude")), "");
+    standIn.writeData(QStringLiteral(".local/bin/claude"), QByteArray("\x7f"
+                                                                      "ELF garbage"));
+    const auto result = runWith(standIn);
+    ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
+    const auto* launch = std::get_if<ClaudeLaunchError>(&std::get<ClaudeFailure>(result));
+    ASSERT_NE(launch, nullptr);
+    EXPECT_TRUE(launch->description.contains(QStringLiteral(".local/bin/claude")));
+}
+
+TEST(ClaudeCLI, AWorkFolderThatIsNotTheUsersOwnIsNeverEntered) {
+    ClaudeStandIn standIn;
+    standIn.install(std::string(ClaudeStandIn::record) + "echo '{}'");
+    QDir().mkpath(standIn.homePath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(
+        QFile::link(standIn.homePath(QStringLiteral("elsewhere")), ClaudeCLI::workFolder()));
+    const auto result = runWith(standIn);
+    ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
+    EXPECT_TRUE(std::holds_alternative<ClaudeLaunchError>(std::get<ClaudeFailure>(result)));
+    EXPECT_FALSE(QFile::exists(standIn.homePath(QStringLiteral("args"))));
+}
+
+TEST(ClaudeCLI, LocatesTheFixedPlacesInOrderSkippingFilesThatCannotRun) {
+    ClaudeStandIn standIn;
+    const QString first = standIn.homePath(QStringLiteral(".local/bin/claude"));
+    const QString second = standIn.homePath(QStringLiteral(".claude/local/claude"));
+    standIn.write(second, "exit 0");
+    standIn.write(first, "exit 0");
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), first);
+    standIn.write(first, "exit 0", false);
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+    QFile::remove(first);
+    QDir().mkpath(first); // a folder is not a program
+    QFile::remove(second);
+    if (!ClaudeStandIn::realToolAtSystemPlaces()) {
+        EXPECT_EQ(ClaudeCLI::locate(standIn.options()), std::nullopt);
+    }
+}
+
+TEST(ClaudeCLI, AsksTheLoginShellWhenTheFixedPlacesHoldNothing) {
+    if (ClaudeStandIn::realToolAtSystemPlaces())
+        GTEST_SKIP() << "a claude executable is installed at a system place";
+    ClaudeStandIn standIn;
+    const QString tool = standIn.homePath(QStringLiteral("bin/claude"));
+    standIn.write(tool, "exit 0");
+    standIn.write(standIn.homePath(QStringLiteral("bin/plain")), "exit 0", false);
+    struct Case {
+        const char* name;
+        std::string shell;
+        std::optional<QString> found;
+    } cases[] = {
+        {"a path with white space around it", "printf '  %s\\n' \"$HOME/bin/claude\"", tool},
+        {"the arguments are -lc and the command",
+         "[ \"$1\" = -lc ] && [ \"$2\" = 'command -v claude' ] && [ $# = 2 ] && echo "
+         "\"$HOME/bin/claude\"",
+         tool},
+        {"an alias definition", "echo 'claude: aliased to npx claude'", std::nullopt},
+        {"a relative path", "cd \"$HOME\" && echo bin/claude", std::nullopt},
+        {"a file that cannot run", "echo \"$HOME/bin/plain\"", std::nullopt},
+        {"a failing status", "echo \"$HOME/bin/claude\"; exit 1", std::nullopt},
+        {"nothing", "exit 0", std::nullopt},
+        {"a shell that never ends", "echo \"$HOME/bin/claude\"; sleep 30", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        standIn.setShell(c.shell);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ClaudeCLI::locate(standIn.options()), c.found) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;
+    }
+}
+
+TEST(ClaudeCLI, NoToolAnywhereIsNotInstalledAndStartsNothing) {
+    if (ClaudeStandIn::realToolAtSystemPlaces())
+        GTEST_SKIP() << "a claude executable is installed at a system place";
+    ClaudeStandIn standIn;
+    EXPECT_EQ(cliError(runWith(standIn)), ClaudeCLIError::notInstalled());
+    EXPECT_FALSE(QFile::exists(ClaudeCLI::workFolder()));
+}
