@@ -98,23 +98,29 @@ public:
         return options;
     }
 
-    // True once the process whose pid the stand-in wrote to the file is gone.
-    bool recordedProcessEnds(const QString& relative) const {
+    // True when the process whose pid the stand-in wrote to the file no
+    // longer runs (gone or a zombie).
+    bool recordedProcessGone(const QString& relative) const {
         const pid_t pid = read(relative).trimmed().toInt();
         if (pid <= 0)
             return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z';
+    }
+    // recordedProcessGone, allowing a moment for a process just killed.
+    bool recordedProcessEnds(const QString& relative) const {
         for (int i = 0; i < 100; ++i) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                return true;
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            if (close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z')
+            if (recordedProcessGone(relative))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
+    bool exists(const QString& relative) const { return QFile::exists(homePath(relative)); }
 
 private:
     QByteArray oldHome_;
