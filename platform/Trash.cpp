@@ -120,7 +120,11 @@ QByteArray homeTrashRoot() {
     if (!dataHome.startsWith('/')) {
         QByteArray home = qgetenv("HOME");
         if (!home.startsWith('/')) {
-            if (const passwd* user = getpwuid(geteuid()); user && user->pw_dir)
+            passwd entry{};
+            passwd* user = nullptr;
+            char buffer[4096];
+            if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user &&
+                user->pw_dir)
                 home = user->pw_dir;
         }
         dataHome = joined(home, ".local/share");
