@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,6 +35,21 @@ void restoreEnvironment(const char* name, const std::optional<QByteArray>& value
         unsetenv(name);
 }
 
+// Removes a folder tree by its raw names, which QDir cannot do for names that
+// are not valid in the file-name encoding.
+void removeTree(const QByteArray& root) {
+    nftw(
+        root.constData(),
+        [](const char* path, const struct stat*, int type, struct FTW*) {
+            if (type == FTW_DP)
+                rmdir(path);
+            else
+                unlink(path);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 } // namespace
 
 TrashSandbox::TrashSandbox()
@@ -50,6 +66,7 @@ TrashSandbox::TrashSandbox()
 TrashSandbox::~TrashSandbox() {
     restoreEnvironment("HOME", oldHome_);
     restoreEnvironment("XDG_DATA_HOME", oldDataHome_);
+    removeTree(base_);
 }
 
 QProcessEnvironment TrashSandbox::toolEnvironment() const {
