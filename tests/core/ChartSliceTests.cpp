@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
 
 using namespace DiskCore;
 using namespace TestTree;
@@ -183,8 +184,8 @@ TEST(ChartSlice, KeysAndSpans) {
 // Every segment lies inside its parent's span and every ring is in angular
 // order, also with sizes whose angles do not add up exactly in doubles.
 TEST(ChartSlice, SegmentsNestInsideTheirParents) {
-    std::uint32_t seed = 12345;
-    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::mt19937 random(12345);
+    const auto next = [&random] { return random(); };
     std::function<std::vector<Entry>(int)> level = [&](int depth) {
         std::vector<Entry> entries;
         const int n = 2 + static_cast<int>(next() % 9);
@@ -274,6 +275,54 @@ TEST(ChartSlice, SegmentIndex) {
          }) {
         EXPECT_EQ(slice.segmentIndex(c.depth, c.angle), c.expected)
             << "depth " << c.depth << " angle " << c.angle;
+    }
+}
+
+// The slice lays children out in display order; the sort behind it takes
+// shortcuts on large folders (radix passes on packed keys), so compare it with
+// the plain stable sort on folders full of ties and shared name prefixes.
+TEST(SortedChildren, MatchesAStableSortOnLargeFolders) {
+    std::mt19937 random(7);
+    const auto next = [&random] { return random(); };
+    const std::vector<std::string> stems{"",
+                                         "a",
+                                         "B",
+                                         "abcdefgh",
+                                         "abcdefghi",
+                                         std::string("abcdefgh\0", 9),
+                                         "IMG_",
+                                         "IMG_00000000_",
+                                         "IMG_00000000_00000000_",
+                                         "\xC3\xA9t\xC3\xA9",
+                                         "\xFF\xFE"};
+    for (const std::size_t count : {100u, 3000u, 40000u}) {
+        std::vector<Entry> entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string name = stems[next() % stems.size()];
+            if (next() % 4 != 0)
+                name += std::to_string(next() % 50);
+            const std::uint64_t sizes[] = {0, 4096, 8192, std::uint64_t{1} << 40,
+                                           std::uint64_t{next()} * 4096};
+            entries.push_back(file(std::move(name), sizes[next() % 5]));
+        }
+        BuiltTree t = build(std::move(entries));
+        FileTree& tree = *t.tree;
+        std::vector<NodeIndex> gone;
+        for (NodeIndex n = 1; n < tree.count(); n += 97)
+            gone.push_back(n);
+        tree.remove(gone);
+
+        std::vector<NodeIndex> expected = tree.children(FileTree::root);
+        std::stable_sort(expected.begin(), expected.end(), [&tree](NodeIndex a, NodeIndex b) {
+            if (tree.size(a) != tree.size(b))
+                return tree.size(a) > tree.size(b);
+            const std::string_view na = tree.nameBytes(a), nb = tree.nameBytes(b);
+            return std::lexicographical_compare(
+                na.begin(), na.end(), nb.begin(), nb.end(), [](char x, char y) {
+                    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                });
+        });
+        EXPECT_EQ(tree.sortedChildren(FileTree::root), expected) << count << " children";
     }
 }
 
