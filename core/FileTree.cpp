@@ -11,8 +11,9 @@ namespace DiskCore {
 
 namespace {
 
-// One child in the display sort: its size and first eight name bytes (big
-// endian, zero padded) packed next to its index, so that most comparisons
+// One child in the display sort: its size and eight name bytes (big endian,
+// zero padded; the first eight, or the next eight once a whole bucket agrees
+// on the earlier ones) packed next to its index, so that most comparisons
 // touch one record and no name.
 struct SortKey {
     std::uint64_t size;
