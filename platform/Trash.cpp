@@ -1,0 +1,349 @@
+#include "platform/Trash.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform::Trash {
+namespace {
+
+constexpr QByteArrayView infoSuffix = ".trashinfo";
+constexpr int maxNameAttempts = 10000;
+
+// The system's own text for an error number, in the user's language.
+QString errorText(int error) {
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+QString shown(const QByteArray& path) {
+    return QFile::decodeName(path);
+}
+
+Outcome failure(QString message) {
+    return {Outcome::Kind::failed, std::move(message), {}};
+}
+
+QByteArray parentOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// An absolute path without empty or "." components and without a trailing
+// slash; ".." is left to the file system.
+QByteArray absoluteClean(const QByteArray& path) {
+    QByteArray full = path;
+    if (!full.startsWith('/')) {
+        char* cwd = getcwd(nullptr, 0);
+        full = QByteArray(cwd ? cwd : "/") + '/' + path;
+        std::free(cwd);
+    }
+    QByteArray out;
+    for (const QByteArray& part : full.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        out += '/' + part;
+    }
+    return out.isEmpty() ? QByteArray("/") : out;
+}
+
+std::optional<QByteArray> realPath(const QByteArray& path) {
+    char* resolved = realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+std::optional<struct stat> statOf(const QByteArray& path, bool followLinks) {
+    struct stat st {};
+    const int rc = followLinks ? stat(path.constData(), &st) : lstat(path.constData(), &st);
+    if (rc != 0)
+        return std::nullopt;
+    return st;
+}
+
+// A Trash folder ready for use: its files/ and info/ folders exist.
+struct TrashFolder {
+    QByteArray root;
+    QByteArray topdir; // empty for the home Trash, whose info files hold absolute paths
+};
+
+// Either a usable Trash folder or the reason none can be used.
+struct TrashChoice {
+    std::optional<TrashFolder> folder;
+    QString problem;
+};
+
+// Makes sure path is a real folder (not a link to one), creating it with mode
+// 700 when missing. Returns 0 or an error number.
+int ensureFolder(const QByteArray& path, bool mustBeOwned) {
+    if (mkdir(path.constData(), 0700) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    const auto st = statOf(path, false);
+    if (!st)
+        return errno;
+    if (!S_ISDIR(st->st_mode))
+        return ENOTDIR;
+    if (mustBeOwned && st->st_uid != geteuid())
+        return EPERM;
+    return 0;
+}
+
+int ensureTrashLayout(const QByteArray& root, bool mustBeOwned) {
+    if (const int error = ensureFolder(root, mustBeOwned))
+        return error;
+    if (const int error = ensureFolder(joined(root, "files"), false))
+        return error;
+    return ensureFolder(joined(root, "info"), false);
+}
+
+QByteArray homeTrashRoot() {
+    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (!dataHome.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            passwd entry{};
+            passwd* user = nullptr;
+            char buffer[4096];
+            if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user &&
+                user->pw_dir)
+                home = user->pw_dir;
+        }
+        dataHome = joined(home, ".local/share");
+    }
+    return joined(absoluteClean(dataHome), "Trash");
+}
+
+// The device of path, or of its nearest existing ancestor when it does not exist yet.
+std::optional<dev_t> deviceOfNearest(QByteArray path) {
+    for (;;) {
+        if (const auto st = statOf(path, true))
+            return st->st_dev;
+        if (path == "/")
+            return std::nullopt;
+        path = parentOf(path);
+    }
+}
+
+TrashChoice prepareHomeTrash(const QByteArray& root) {
+    // Missing folders on the way to the Trash are created private, as the
+    // user's data folder should be.
+    QByteArray walked;
+    for (const QByteArray& part : root.split('/')) {
+        if (part.isEmpty())
+            continue;
+        walked += '/' + part;
+        if (mkdir(walked.constData(), 0700) != 0 && errno != EEXIST) {
+            return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be created: %2")
+                                      .arg(shown(root), errorText(errno))};
+        }
+    }
+    if (const auto st = statOf(root, true); !st || !S_ISDIR(st->st_mode)) {
+        return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be used: %2")
+                                  .arg(shown(root), errorText(st ? ENOTDIR : errno))};
+    }
+    if (const int error = ensureTrashLayout(root, false)) {
+        return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be used: %2")
+                                  .arg(shown(root), errorText(error))};
+    }
+    return {TrashFolder{realPath(root).value_or(root), {}}, {}};
+}
+
+// The top folder of the file system that holds folder: walks up while the
+// device stays the same.
+QByteArray topdirOf(QByteArray folder, dev_t device) {
+    while (folder != "/") {
+        const QByteArray up = parentOf(folder);
+        const auto st = statOf(up, true);
+        if (!st || st->st_dev != device)
+            break;
+        folder = up;
+    }
+    return folder;
+}
+
+TrashChoice prepareTopdirTrash(const QByteArray& topdir) {
+    const QByteArray uid = QByteArray::number(static_cast<qulonglong>(geteuid()));
+
+    // A .Trash folder that the administrator set up: a real folder with the
+    // sticky bit, holding one private folder per user.
+    const QByteArray shared = joined(topdir, ".Trash");
+    if (const auto st = statOf(shared, false);
+        st && S_ISDIR(st->st_mode) && (st->st_mode & S_ISVTX)) {
+        const QByteArray root = joined(shared, uid);
+        if (ensureTrashLayout(root, true) == 0)
+            return {TrashFolder{root, topdir}, {}};
+    }
+
+    const QByteArray root = joined(topdir, ".Trash-" + uid);
+    if (const int error = ensureTrashLayout(root, true)) {
+        return {std::nullopt, QStringLiteral("No Trash can be used on the volume at “%1”: %2")
+                                  .arg(shown(topdir), errorText(error))};
+    }
+    return {TrashFolder{root, topdir}, {}};
+}
+
+// Path bytes escaped as in URLs; "/" stays as it is.
+QByteArray percentEncoded(const QByteArray& path) {
+    const std::string url = DiskCore::FileURL{path.toStdString(), false}.absoluteString();
+    return QByteArray::fromStdString(url.substr(std::char_traits<char>::length("file://")));
+}
+
+QByteArray localTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return QByteArray(text, static_cast<qsizetype>(length));
+}
+
+// The name the item gets inside the Trash for the given attempt: the original
+// name, then "name.2", "name.3", …, shortened so that the info file's name
+// still fits the file system's limit (a UTF-8 sequence is never cut apart).
+QByteArray candidateName(const QByteArray& name, int attempt) {
+    const QByteArray suffix = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    qsizetype room = NAME_MAX - infoSuffix.size() - suffix.size();
+    if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
+            --room;
+    }
+    return name.left(room) + suffix;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Renames without ever replacing something already in the Trash. File
+// systems that cannot promise that get a plain rename: the info file, created
+// exclusively first, already reserves the name among the tools that share the Trash.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+Outcome moveInto(const TrashFolder& trash, const QByteArray& item) {
+    const QByteArray name = item.mid(item.lastIndexOf('/') + 1);
+    const QByteArray recorded =
+        trash.topdir.isEmpty() ? item : item.mid(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
+    const QByteArray info = "[Trash Info]\nPath=" + percentEncoded(recorded) +
+                            "\nDeletionDate=" + localTimestamp() + '\n';
+    const QByteArray filesFolder = joined(trash.root, "files");
+    const QByteArray infoFolder = joined(trash.root, "info");
+
+    for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
+        const QByteArray candidate = candidateName(name, attempt);
+        const QByteArray target = joined(filesFolder, candidate);
+        if (statOf(target, false))
+            continue;
+        if (errno != ENOENT)
+            return failure(errorText(errno));
+        const QByteArray infoPath = joined(infoFolder, candidate + infoSuffix.toByteArray());
+        const int fd =
+            open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return failure(errorText(errno));
+        }
+        const bool written = writeAll(fd, info);
+        const int writeError = errno;
+        if (close(fd) != 0 || !written) {
+            const int error = written ? errno : writeError;
+            unlink(infoPath.constData());
+            return failure(errorText(error));
+        }
+        const int error = renameNoReplace(item, target);
+        if (error == 0)
+            return {Outcome::Kind::trashed, {}, target};
+        unlink(infoPath.constData());
+        if (error == EEXIST)
+            continue;
+        if (error == ENOENT && !statOf(item, false) && errno == ENOENT)
+            return {Outcome::Kind::alreadyMissing, {}, {}};
+        return failure(errorText(error));
+    }
+    return failure(QStringLiteral("The Trash has no free name left for “%1”.").arg(shown(name)));
+}
+
+} // namespace
+
+Outcome move(const QByteArray& path) {
+    if (path.isEmpty())
+        return failure(QStringLiteral("No item was given to move to the Trash."));
+
+    const QByteArray absolute = absoluteClean(path);
+    const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "..")
+        return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(absolute)));
+
+    const auto itemStat = statOf(absolute, false);
+    const int itemError = errno;
+    if (!itemStat && itemError == ENOENT)
+        return {Outcome::Kind::alreadyMissing, {}, {}};
+
+    // The folder is resolved so that the trash on the right file system is
+    // found and the recorded path leads back to the same place.
+    const QByteArray folder = realPath(parentOf(absolute)).value_or(parentOf(absolute));
+    const QByteArray item = joined(folder, name);
+    const auto folderStat = statOf(folder, true);
+    if (!itemStat && !folderStat)
+        return failure(errorText(itemError));
+    const dev_t device = itemStat ? itemStat->st_dev : folderStat->st_dev;
+    if (itemStat && folderStat && S_ISDIR(itemStat->st_mode) && folderStat->st_dev != device) {
+        return failure(QStringLiteral("“%1” is the top of a mounted volume and can’t be moved "
+                                      "to the Trash.")
+                           .arg(shown(item)));
+    }
+
+    const QByteArray homeRoot = homeTrashRoot();
+    const TrashChoice choice = deviceOfNearest(homeRoot) == device
+                                   ? prepareHomeTrash(homeRoot)
+                                   : prepareTopdirTrash(topdirOf(folder, device));
+    if (!choice.folder)
+        return failure(choice.problem);
+    const QByteArray& root = choice.folder->root;
+    if (root == item || root.startsWith(item + '/')) {
+        return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
+                           .arg(shown(item)));
+    }
+    return moveInto(*choice.folder, item);
+}
+
+Outcome move(const DiskCore::FileURL& url) {
+    return move(QByteArray::fromStdString(url.path));
+}
+
+} // namespace Platform::Trash

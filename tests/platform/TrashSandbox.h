@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Trash.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+// A private home for Trash tests: HOME and XDG_DATA_HOME point into a
+// temporary folder for as long as the sandbox lives, so the user's own Trash
+// is never touched. The data folder is not created in advance.
+class TrashSandbox {
+public:
+    TrashSandbox();
+    ~TrashSandbox();
+    TrashSandbox(const TrashSandbox&) = delete;
+    TrashSandbox& operator=(const TrashSandbox&) = delete;
+
+    QByteArray base() const { return base_; }
+    QByteArray home() const { return base_ + "/home"; }
+    QByteArray dataHome() const { return base_ + "/data"; }
+    QByteArray homeTrash() const { return dataHome() + "/Trash"; }
+    QByteArray work() const { return base_ + "/work"; } // a folder for the items, created
+
+    // The environment trash-cli and gio need to find this sandbox's Trash.
+    QProcessEnvironment toolEnvironment() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray base_;
+    std::optional<QByteArray> oldHome_, oldDataHome_;
+};
+
+// A tmpfs mounted for one test (root folder mode 755); unmounted when it goes.
+// available() is false, with the reason in problem(), where mounting is not allowed.
+class ScratchVolume {
+public:
+    explicit ScratchVolume(const QByteArray& mountPoint);
+    ~ScratchVolume();
+    ScratchVolume(const ScratchVolume&) = delete;
+    ScratchVolume& operator=(const ScratchVolume&) = delete;
+
+    bool available() const { return mounted_; }
+    QString problem() const { return problem_; }
+    QByteArray root() const { return root_; }
+
+private:
+    QByteArray root_;
+    bool mounted_ = false;
+    QString problem_;
+};
+
+struct TrashInfoFile {
+    QByteArray header, pathLine, dateLine;
+    int lineCount = 0;
+};
+
+bool writeFile(const QByteArray& path, const QByteArray& content);
+QByteArray readFile(const QByteArray& path);
+bool pathExists(const QByteArray& path); // lstat: links count, dangling or not
+unsigned modeOf(const QByteArray& path); // permission bits, lstat
+QList<QByteArray> folderEntries(const QByteArray& folder);
+QByteArray baseName(const QByteArray& path);
+TrashInfoFile readTrashInfo(const QByteArray& path);
+// The info file that belongs to an item in a Trash's files folder.
+QByteArray infoFileOf(const QByteArray& trashedPath);
+QString systemText(int error);
+
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+// Runs a program to its end (killing it after the time-out) with input on its standard input.
+ToolRun runTool(const QString& program, const QStringList& arguments, const QByteArray& input,
+                const QProcessEnvironment& environment, int timeoutMs = 60000);
+
+// Runs action as a user without privileges: as nobody (65534) in a forked
+// child when the tests run as root, else right here. None when privileges
+// could not be dropped.
+std::optional<Platform::Trash::Outcome>
+asUnprivilegedUser(const std::function<Platform::Trash::Outcome()>& action);
+// Hands a folder to the user asUnprivilegedUser runs as (a no-op without root).
+void giveToUnprivilegedUser(const QByteArray& path);
+bool runningAsRoot();
