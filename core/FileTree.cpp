@@ -3,10 +3,133 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 namespace DiskCore {
+
+namespace {
+
+// One child in the display sort: its size and eight name bytes (big endian,
+// zero padded; the first eight, or the next eight once a whole bucket agrees
+// on the earlier ones) packed next to its index, so that most comparisons
+// touch one record and no name.
+struct SortKey {
+    std::uint64_t size;
+    std::uint64_t prefix;
+    NodeIndex index;
+};
+
+std::uint64_t namePrefix(std::string_view name) {
+    std::uint64_t prefix = 0;
+    for (std::size_t b = 0; b < 8; ++b)
+        prefix = prefix << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+    return prefix;
+}
+
+// The sort key as a 128-bit number, most significant bit first: the
+// complemented size (so that larger sizes come first), then the prefix.
+constexpr int keyBits = 128;
+
+// `width` bits of the key from bit `at` on (0 is the most significant).
+std::size_t bitsAt(const SortKey& key, int at, int width) {
+    const std::uint64_t hi = ~key.size;
+    const std::uint64_t lo = key.prefix;
+    std::uint64_t top;
+    if (at == 0)
+        top = hi;
+    else if (at < 64)
+        top = hi << at | lo >> (64 - at);
+    else
+        top = lo << (at - 64);
+    return static_cast<std::size_t>(top >> (64 - width));
+}
+
+// Bits in which the keys differ, folded into one value per half.
+struct KeySpread {
+    std::uint64_t sizeAnd = ~std::uint64_t{0}, sizeOr = 0;
+    std::uint64_t prefixAnd = ~std::uint64_t{0}, prefixOr = 0;
+
+    void add(const SortKey& key) {
+        sizeAnd &= key.size;
+        sizeOr |= key.size;
+        prefixAnd &= key.prefix;
+        prefixOr |= key.prefix;
+    }
+    // The first bit in which the keys differ; keyBits when they are all equal.
+    int firstVaryingBit() const {
+        if (const std::uint64_t d = sizeAnd ^ sizeOr; d != 0)
+            return std::countl_zero(d);
+        if (const std::uint64_t d = prefixAnd ^ prefixOr; d != 0)
+            return 64 + std::countl_zero(d);
+        return keyBits;
+    }
+};
+
+int firstVaryingBit(std::span<const SortKey> keys) {
+    KeySpread spread;
+    for (const SortKey& key : keys)
+        spread.add(key);
+    return spread.firstVaryingBit();
+}
+
+// Most-significant-digit radix sort of keys that agree in every bit before
+// `bit`, on (larger size, smaller name): each pass distributes by the next 8
+// or 11 bits, skipping bits that the whole bucket shares, so sizes in whole
+// blocks and names with a common start cost nothing. Keys that agree in all
+// bits go on with the next eight name bytes as their prefix (`nameOffset` is
+// where the prefix starts). Small buckets are finished by the full
+// comparison `before`. Each pass moves the keys between the two buffers;
+// when `toSpare` is set their final place is `spare`, else `keys`.
+template <typename Before, typename NameOf>
+void radixSort(std::span<SortKey> keys, std::span<SortKey> spare, bool toSpare, int bit,
+               std::size_t nameOffset, const Before& before, const NameOf& nameOf) {
+    constexpr std::size_t small = 64;
+    if (keys.size() > small && bit == keyBits) {
+        const std::size_t offset = nameOffset + 8;
+        KeySpread spread;
+        bool namesGoOn = false;
+        for (SortKey& key : keys) {
+            const std::string_view name = nameOf(key.index);
+            namesGoOn = namesGoOn || name.size() > offset;
+            key.prefix = name.size() > offset ? namePrefix(name.substr(offset)) : 0;
+            spread.add(key);
+        }
+        if (namesGoOn) {
+            radixSort(keys, spare, toSpare, spread.firstVaryingBit(), offset, before, nameOf);
+            return;
+        }
+    }
+    if (keys.size() <= small || bit == keyBits) {
+        std::sort(keys.begin(), keys.end(), before);
+        if (toSpare)
+            std::copy(keys.begin(), keys.end(), spare.begin());
+        return;
+    }
+    const int width = keys.size() > 16384 ? 11 : 8;
+    std::vector<std::uint32_t> next(std::size_t{1} << width);
+    for (const SortKey& key : keys)
+        ++next[bitsAt(key, bit, width)];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& slot : next)
+        sum += std::exchange(slot, sum);
+    const std::vector<std::uint32_t> starts = next;
+    for (const SortKey& key : keys)
+        spare[next[bitsAt(key, bit, width)]++] = key;
+    // The keys now live in `spare`; their final place is there unless it was `keys`.
+    for (std::size_t b = 0; b < starts.size(); ++b) {
+        const std::size_t count = next[b] - starts[b];
+        if (count == 0)
+            continue;
+        const std::span<SortKey> bucket = spare.subspan(starts[b], count);
+        const std::span<SortKey> other = keys.subspan(starts[b], count);
+        const int nextBit = count <= small ? keyBits : firstVaryingBit(bucket);
+        radixSort(bucket, other, !toSpare, nextBit, nameOffset, before, nameOf);
+    }
+}
+
+} // namespace
 
 FileTree::FileTree(std::string rootPath, std::int64_t maxNodes, std::uint64_t maxNamePoolBytes)
     : rootPath_(std::move(rootPath)), maxNodes_(maxNodes), maxNamePoolBytes_(maxNamePoolBytes) {}
@@ -79,20 +202,43 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
     checked(node);
     if (const auto it = sortedCache_.find(node); it != sortedCache_.end())
         return it->second;
-    std::vector<NodeIndex> list = children(node);
-    // Larger first; equal sizes by unsigned name bytes (a prefix first); stable for the rest.
-    std::stable_sort(list.begin(), list.end(), [this](NodeIndex a, NodeIndex b) {
-        const std::uint64_t sa = totalSizes_[static_cast<std::size_t>(a)];
-        const std::uint64_t sb = totalSizes_[static_cast<std::size_t>(b)];
-        if (sa != sb)
-            return sa > sb;
-        const std::string_view na = nameBytes(a);
-        const std::string_view nb = nameBytes(b);
-        const int c = std::memcmp(na.data(), nb.data(), std::min(na.size(), nb.size()));
-        if (c != 0)
+    // Larger first; equal sizes by unsigned name bytes (a prefix first); index
+    // order for the rest.
+    const std::int32_t n = std::max(childCounts_[static_cast<std::size_t>(node)], 0);
+    const NodeIndex first = firstChildren_[static_cast<std::size_t>(node)];
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    KeySpread spread;
+    for (NodeIndex child = first; child < first + n; ++child) {
+        const std::size_t i = checked(child);
+        if (flagBits_[i].contains(NodeFlags::removed))
+            continue;
+        keys.push_back({totalSizes_[i], namePrefix(nameBytes(child)), child});
+        spread.add(keys.back());
+    }
+    // The index as the last key makes the order total, so the unstable sort
+    // gives the stable order.
+    const auto before = [this](const SortKey& a, const SortKey& b) {
+        if (a.size != b.size)
+            return a.size > b.size;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const std::string_view na = nameBytes(a.index);
+        const std::string_view nb = nameBytes(b.index);
+        const std::size_t common = std::min(na.size(), nb.size());
+        if (const int c = common == 0 ? 0 : std::memcmp(na.data(), nb.data(), common); c != 0)
             return c < 0;
-        return na.size() < nb.size();
-    });
+        if (na.size() != nb.size())
+            return na.size() < nb.size();
+        return a.index < b.index;
+    };
+    std::vector<SortKey> scratch(keys.size());
+    radixSort(std::span(keys), std::span(scratch), false, spread.firstVaryingBit(), 0, before,
+              [this](NodeIndex child) { return nameBytes(child); });
+    std::vector<NodeIndex> list;
+    list.reserve(keys.size());
+    for (const SortKey& key : keys)
+        list.push_back(key.index);
     return sortedCache_.emplace(node, std::move(list)).first->second;
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+
+// Builds small file trees by hand so that a test case reads as one row:
+//
+//     auto t = TestTree::build({dir("Photos", {file("A.JPG", 10), link("x.txt")}),
+//                               file("Makefile", 3)});
+//     t.tree->extensionStats(t["Photos"], 10, 100);
+//
+// Children are appended as one run per folder, breadth first, the way the
+// scanner appends them; totals are computed at the end.
+
+#include "core/FileTree.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TestTree {
+
+using DiskCore::FileTree;
+using DiskCore::NodeFlags;
+using DiskCore::NodeIndex;
+using DiskCore::NodeKind;
+
+struct Entry {
+    std::string name;
+    NodeKind kind = NodeKind::file;
+    std::uint64_t size = 0;
+    NodeFlags flags{};
+    std::vector<Entry> children;
+};
+
+inline Entry file(std::string name, std::uint64_t size, NodeFlags flags = {}) {
+    return {std::move(name), NodeKind::file, size, flags, {}};
+}
+inline Entry link(std::string name, std::uint64_t size = 0) {
+    return {std::move(name), NodeKind::symlink, size, {}, {}};
+}
+inline Entry other(std::string name, std::uint64_t size = 0) {
+    return {std::move(name), NodeKind::other, size, {}, {}};
+}
+inline Entry synthetic(std::string name, std::uint64_t size) {
+    return {std::move(name), NodeKind::synthetic, size, {}, {}};
+}
+inline Entry dir(std::string name, std::vector<Entry> children = {}, NodeFlags flags = {}) {
+    return {std::move(name), NodeKind::directory, 0, flags, std::move(children)};
+}
+
+// Files named f0, f1, … with the given sizes, in that order.
+inline std::vector<Entry> files(const std::vector<std::uint64_t>& sizes) {
+    std::vector<Entry> result;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        result.push_back(file("f" + std::to_string(i), sizes[i]));
+    return result;
+}
+
+struct BuiltTree {
+    std::unique_ptr<FileTree> tree;
+    std::map<std::string, NodeIndex> byPath; // "Photos/A.JPG"; "" is the root
+
+    NodeIndex operator[](const std::string& path) const {
+        const auto it = byPath.find(path);
+        if (it == byPath.end())
+            throw std::out_of_range("no node at " + path);
+        return it->second;
+    }
+};
+
+inline BuiltTree build(std::vector<Entry> rootChildren, std::string rootPath = "/root") {
+    BuiltTree built{std::make_unique<FileTree>(std::move(rootPath)), {}};
+    FileTree& tree = *built.tree;
+    const Entry root = dir("root", std::move(rootChildren));
+    built.byPath[""] = *tree.appendNode(root.name, -1, NodeKind::directory, 0, {});
+
+    struct Pending {
+        const Entry* entry;
+        NodeIndex index;
+        std::string path;
+    };
+    std::deque<Pending> queue{{&root, FileTree::root, ""}};
+    while (!queue.empty()) {
+        const Pending folder = std::move(queue.front());
+        queue.pop_front();
+        if (folder.entry->children.empty())
+            continue;
+        NodeIndex first = -1;
+        for (const Entry& child : folder.entry->children) {
+            const NodeIndex c =
+                *tree.appendNode(child.name, folder.index, child.kind, child.size, child.flags);
+            if (first < 0)
+                first = c;
+            if (child.kind == NodeKind::synthetic)
+                tree.setHiddenSpaceNode(c);
+            std::string path = folder.path.empty() ? child.name : folder.path + "/" + child.name;
+            built.byPath[path] = c;
+            queue.push_back({&child, c, std::move(path)});
+        }
+        tree.setChildRun(folder.index, first,
+                         static_cast<std::int32_t>(folder.entry->children.size()));
+    }
+    tree.computeTotals();
+    return built;
+}
+
+} // namespace TestTree
