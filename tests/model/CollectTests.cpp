@@ -85,16 +85,16 @@ TEST_F(ModelTest, CollectAllSummarisesAddedAndSkipped) {
 TEST_F(ModelTest, ANewerNoticeReplacesTheOlderAndGetsItsOwnTime) {
     auto t = collectTree();
     const auto model = modelOf(t);
-    model->setNoticeDuration(std::chrono::milliseconds(300));
+    model->setNoticeDuration(std::chrono::milliseconds(600));
     model->showNotice("first");
-    waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, 400);
     model->showNotice("second");
     QElapsedTimer sinceSecond;
     sinceSecond.start();
-    waitFor([] { return false; }, 200); // the first notice's time is over by now
+    waitFor([] { return false; }, 400); // the first notice's time ended 200 ms ago
     EXPECT_EQ(model->notice(), "second");
     ASSERT_TRUE(waitFor([&] { return !model->notice().has_value(); }));
-    EXPECT_GE(sinceSecond.elapsed(), 250); // the timer may be a few percent early
+    EXPECT_GE(sinceSecond.elapsed(), 550); // the timer may be a few percent early
 }
 
 TEST_F(ModelTest, ANoticeOutlivingItsModelDoesNothing) {
