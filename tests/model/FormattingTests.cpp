@@ -2,39 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
+#include "tests/model/QtPrinters.h"
+#include "tests/model/ScopedEnvironment.h"
 
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include <QLocale>
 
 namespace {
 
-// Runs a test in a fixed locale and gives the default back afterwards.
+// Runs every test in a fixed locale.
 class Formatting : public ::testing::Test {
-protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    void TearDown() override { QLocale::setDefault(saved); }
-    QLocale saved;
-};
-
-// Points HOME somewhere else for one scope.
-class ScopedHome {
-public:
-    explicit ScopedHome(const char* home) {
-        if (const char* old = std::getenv("HOME"))
-            saved = old;
-        setenv("HOME", home, 1);
-    }
-    ~ScopedHome() {
-        if (saved)
-            setenv("HOME", saved->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved;
+    ScopedEnglishLocale english;
 };
 
 } // namespace
@@ -82,7 +59,7 @@ TEST_F(Formatting, ByteCountsAreDecimalAndClamped) {
 }
 
 TEST_F(Formatting, AbbreviatingHomeOnlyInsideTheHomeFolder) {
-    ScopedHome home("/home/ann");
+    ScopedEnvironment home("HOME", "/home/ann");
     const std::pair<QString, QString> cases[] = {
         {"/home/ann", "~"},
         {"/home/ann/Projects", "~/Projects"},
@@ -98,10 +75,10 @@ TEST_F(Formatting, AbbreviatingHomeOnlyInsideTheHomeFolder) {
 
 TEST_F(Formatting, AbbreviatingHomeReadsTheHomeFolderAtEachCall) {
     {
-        ScopedHome home("/home/ann");
+        ScopedEnvironment home("HOME", "/home/ann");
         EXPECT_EQ(abbreviatingHome("/home/ann/x"), "~/x");
     }
-    ScopedHome home("/home/bob");
+    ScopedEnvironment home("HOME", "/home/bob");
     EXPECT_EQ(abbreviatingHome("/home/ann/x"), "/home/ann/x");
     EXPECT_EQ(abbreviatingHome("/home/bob/x"), "~/x");
 }

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/ChartSlice.h"
+#include "core/Collector.h"
+#include "core/FileTree.h"
+#include "core/ProtectionPolicy.h"
+#include "core/SafeMarks.h"
+#include "model/DeletionReport.h"
+#include "platform/ScanTarget.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class HighlightState;
+class NeverSuggestStore;
+namespace Platform::Trash {
+struct Outcome;
+}
+
+// The sidebar's two lists.
+enum class SidebarTab { contents, safeToDelete };
+
+// How far a run of moves to the Trash has come.
+struct DeletionProgress {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    bool operator==(const DeletionProgress&) const = default;
+};
+
+// The model of one finished scan, read and driven by every view of the main
+// window: focus and selection, the chart slice and the sorted contents of the
+// focus, colours and hatching, the collector with its moves to the Trash and
+// their report, and the one-line notice.
+//
+// Main thread only. Each published property has a change signal that fires on
+// every write, also when the value is unchanged, except where a write is made
+// only on a change (select, the hovered node, emptying the hatching).
+//
+// Models are shared objects (make()): a running deletion keeps its model alive
+// until it has finished, whoever else lets go of it. Release a model on the
+// main thread.
+class MainViewModel : public QObject, public std::enable_shared_from_this<MainViewModel> {
+    Q_OBJECT
+
+    struct Passkey {};
+
+public:
+    static constexpr std::int64_t chartRings = 4;
+    static constexpr std::chrono::milliseconds defaultNoticeDuration{4000};
+
+    static std::shared_ptr<MainViewModel> make(std::shared_ptr<DiskCore::FileTree> tree,
+                                               Platform::ScanTarget target);
+    MainViewModel(Passkey, std::shared_ptr<DiskCore::FileTree> tree, Platform::ScanTarget target);
+    ~MainViewModel() override;
+
+    // Fixed for the life of the model.
+    DiskCore::FileTree& tree() const { return *tree_; }
+    const std::shared_ptr<DiskCore::FileTree>& sharedTree() const { return tree_; }
+    const Platform::ScanTarget& target() const { return target_; }
+    const QDateTime& scannedAt() const { return scannedAt_; }
+    HighlightState& highlight() const { return *highlight_; }
+    const DiskCore::ProtectionPolicy& policy() const { return policy_; }
+    NeverSuggestStore& neverSuggest() const { return *neverSuggest_; }
+
+    // Published state.
+    DiskCore::NodeIndex focus() const { return focus_; }
+    std::optional<DiskCore::NodeIndex> selection() const { return selection_; }
+    const DiskCore::ChartSlice& slice() const { return slice_; }
+    std::int64_t revision() const { return revision_; }
+    const std::vector<DiskCore::NodeIndex>& children() const { return children_; }
+    const DiskCore::Collector& collector() const { return collector_; }
+    bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
+    std::optional<DeletionProgress> deletionProgress() const { return deletionProgress_; }
+    const std::optional<DeletionReport>& deletionReport() const { return deletionReport_; }
+    const std::optional<QString>& notice() const { return notice_; }
+    const DiskCore::SafeSet& safeSet() const { return safeSet_; }
+    SidebarTab sidebarTab() const { return sidebarTab_; }
+    const std::set<std::int64_t>& hatchedKeys() const { return hatchedKeys_; }
+    // The colour index of a first-ring node of the slice; none for any other node.
+    std::optional<std::int64_t> colorIndex(DiskCore::NodeIndex node) const;
+
+    // Plain writes by the views (each notifies).
+    void setSelection(std::optional<DiskCore::NodeIndex> node) {
+        publish(selection_, node, &MainViewModel::selectionChanged);
+    }
+    void setSidebarTab(SidebarTab tab) {
+        publish(sidebarTab_, tab, &MainViewModel::sidebarTabChanged);
+    }
+    void setShowDeleteConfirmation(bool show) {
+        publish(showDeleteConfirmation_, show, &MainViewModel::showDeleteConfirmationChanged);
+    }
+    void setDeletionReport(std::optional<DeletionReport> report) {
+        publish(deletionReport_, std::move(report), &MainViewModel::deletionReportChanged);
+    }
+    void removeFromCollector(DiskCore::NodeIndex node);
+    // Replaces the accepted AI marks and re-hatches the chart.
+    void setSafeSet(DiskCore::SafeSet marks);
+
+    // Navigation and refresh.
+    void refresh();
+    void zoomIn(DiskCore::NodeIndex node);
+    void zoomOut();
+    void navigate(DiskCore::NodeIndex node);
+    void select(std::optional<DiskCore::NodeIndex> node);
+    void updateHatchedKeys();
+    void applyExclusions(const QStringList& paths);
+
+    // Collecting, notices and moves to the Trash.
+    void collect(DiskCore::NodeIndex node);
+    void collectAll(const std::vector<DiskCore::NodeIndex>& nodes);
+    std::optional<DiskCore::NodeIndex> collectedAncestor(DiskCore::NodeIndex node) const;
+    void showNotice(const QString& text);
+    void requestDeletion();
+    void confirmDeletion();
+    void revealInFinder(DiskCore::NodeIndex node);
+    void dontSuggestAgain(DiskCore::NodeIndex node);
+
+    // How long a notice stays; only tests shorten it.
+    void setNoticeDuration(std::chrono::milliseconds duration);
+
+signals:
+    void focusChanged();
+    void selectionChanged();
+    void sliceChanged();
+    void revisionChanged();
+    void childrenChanged();
+    void collectorChanged();
+    void showDeleteConfirmationChanged();
+    void deletionProgressChanged();
+    void deletionReportChanged();
+    void noticeChanged();
+    void safeSetChanged();
+    void sidebarTabChanged();
+    void hatchedKeysChanged();
+
+private:
+    // One run of moves to the Trash. While it runs it holds its model, so the
+    // model lives until the report is published even if every view let go of it.
+    struct Deletion {
+        struct Item {
+            DiskCore::NodeIndex node;
+            DiskCore::FileURL url;
+            std::uint64_t size;
+        };
+
+        std::vector<Item> items;
+        std::size_t next = 0;
+        DeletionReport report;
+        std::vector<DiskCore::NodeIndex> removed; // trashed or already missing, in move order
+        std::vector<DiskCore::NodeIndex> failed;
+        std::shared_ptr<MainViewModel> hold;
+        std::thread worker; // the one move in flight
+    };
+
+    // Every write of a published property notifies its readers.
+    template <typename T, typename V>
+    void publish(T& field, V&& value, void (MainViewModel::*changed)()) {
+        field = std::forward<V>(value);
+        emit(this->*changed)();
+    }
+    void setFocus(DiskCore::NodeIndex node) { publish(focus_, node, &MainViewModel::focusChanged); }
+    void setDeletionProgress(std::optional<DeletionProgress> progress) {
+        publish(deletionProgress_, progress, &MainViewModel::deletionProgressChanged);
+    }
+    void setNotice(std::optional<QString> text) {
+        publish(notice_, std::move(text), &MainViewModel::noticeChanged);
+    }
+    void setHatchedKeys(std::set<std::int64_t> keys) {
+        publish(hatchedKeys_, std::move(keys), &MainViewModel::hatchedKeysChanged);
+    }
+    void setCollector(DiskCore::Collector collector) {
+        publish(collector_, std::move(collector), &MainViewModel::collectorChanged);
+    }
+    void assignSafeSet(DiskCore::SafeSet marks) {
+        publish(safeSet_, std::move(marks), &MainViewModel::safeSetChanged);
+    }
+    // Node indices from outside (drops, menus of an older slice) may not fit this tree.
+    bool isNode(DiskCore::NodeIndex node) const;
+    bool deletionRuns() const { return deletionProgress_.has_value(); }
+    void startNextMove();
+    void recordMove(const Platform::Trash::Outcome& outcome);
+    void finishDeletion();
+
+    // Fixed.
+    std::shared_ptr<DiskCore::FileTree> tree_;
+    Platform::ScanTarget target_;
+    QDateTime scannedAt_;
+    HighlightState* highlight_;
+    DiskCore::ProtectionPolicy policy_;
+    NeverSuggestStore* neverSuggest_;
+
+    // Published.
+    DiskCore::NodeIndex focus_ = DiskCore::FileTree::root;
+    std::optional<DiskCore::NodeIndex> selection_;
+    DiskCore::ChartSlice slice_;
+    std::int64_t revision_ = 0;
+    std::vector<DiskCore::NodeIndex> children_;
+    DiskCore::Collector collector_;
+    bool showDeleteConfirmation_ = false;
+    std::optional<DeletionProgress> deletionProgress_;
+    std::optional<DeletionReport> deletionReport_;
+    std::optional<QString> notice_;
+    DiskCore::SafeSet safeSet_;
+    SidebarTab sidebarTab_ = SidebarTab::contents;
+    std::set<std::int64_t> hatchedKeys_;
+
+    // Plain.
+    std::unordered_map<DiskCore::NodeIndex, std::int64_t> colorIndexByNode_;
+    QTimer noticeTimer_;
+    std::unique_ptr<Deletion> deletion_;
+};

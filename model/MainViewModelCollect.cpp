@@ -1,0 +1,242 @@
+// Collecting, notices, "Don't Suggest Again" and the moves to the Trash.
+#include "model/MainViewModel.h"
+
+#include "core/Utf8.h"
+#include "model/Formatting.h"
+#include "model/NeverSuggestStore.h"
+#include "platform/FileManager.h"
+#include "platform/Trash.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+using DiskCore::Collector;
+using DiskCore::NodeIndex;
+
+namespace {
+
+QString quotedName(const DiskCore::FileTree& tree, NodeIndex node) {
+    return QStringLiteral("“") + QString::fromStdString(tree.name(node)) + QStringLiteral("”");
+}
+
+} // namespace
+
+MainViewModel::~MainViewModel() = default;
+
+void MainViewModel::collect(NodeIndex node) {
+    if (deletionRuns() || !isNode(node))
+        return;
+    Collector changed = collector_;
+    const Collector::AddResult result = changed.add(node, *tree_, policy_);
+    setCollector(std::move(changed));
+    switch (result.kind) {
+    case Collector::AddResult::Kind::rejected:
+        showNotice(quotedName(*tree_, node) + QStringLiteral(" can’t be deleted: ") +
+                   QString::fromStdString(result.reason));
+        break;
+    case Collector::AddResult::Kind::alreadyIncluded:
+        showNotice(quotedName(*tree_, node) +
+                   QStringLiteral(" is already in the Collector (itself or via a parent folder)"));
+        break;
+    case Collector::AddResult::Kind::added:
+        if (result.replaced > 0) {
+            showNotice(QStringLiteral("Replaced ") + itemCountPhrase(result.replaced) +
+                       QStringLiteral(" inside it with the parent folder"));
+        }
+        break;
+    }
+}
+
+void MainViewModel::collectAll(const std::vector<NodeIndex>& nodes) {
+    if (deletionRuns())
+        return;
+    std::int64_t added = 0;
+    std::int64_t skipped = 0;
+    std::uint64_t bytes = 0;
+    for (const NodeIndex node : nodes) {
+        if (!isNode(node)) {
+            ++skipped;
+            continue;
+        }
+        Collector changed = collector_;
+        const Collector::AddResult result = changed.add(node, *tree_, policy_);
+        setCollector(std::move(changed));
+        if (result.kind == Collector::AddResult::Kind::added) {
+            ++added;
+            bytes += tree_->size(node);
+        } else {
+            ++skipped;
+        }
+    }
+    QString text = QStringLiteral("Added ") + itemCountPhrase(added) + QStringLiteral(" (") +
+                   formattedByteCount(bytes) + QStringLiteral(") to the Collector");
+    if (skipped > 0) {
+        text += QStringLiteral("; ") + QString::number(skipped) +
+                QStringLiteral(" already there or not allowed");
+    }
+    showNotice(text);
+}
+
+std::optional<NodeIndex> MainViewModel::collectedAncestor(NodeIndex node) const {
+    if (!isNode(node))
+        return std::nullopt;
+    for (const NodeIndex item : collector_.items()) {
+        if (item != node && tree_->isAncestor(item, node))
+            return item;
+    }
+    return std::nullopt;
+}
+
+void MainViewModel::removeFromCollector(NodeIndex node) {
+    Collector changed = collector_;
+    changed.remove(node);
+    setCollector(std::move(changed));
+}
+
+void MainViewModel::showNotice(const QString& text) {
+    setNotice(text);
+    // Restarting the timer drops the older notice's clearing: every notice
+    // gets its own full time.
+    noticeTimer_.start();
+}
+
+void MainViewModel::setNoticeDuration(std::chrono::milliseconds duration) {
+    noticeTimer_.setInterval(duration);
+}
+
+void MainViewModel::dontSuggestAgain(NodeIndex node) {
+    if (!isNode(node) || node == DiskCore::FileTree::root || !tree_->isDirectory(node))
+        return;
+    const std::optional<std::string> path = tree_->path(node);
+    if (!path)
+        return;
+    neverSuggest_->add(QString::fromStdString(*path));
+    showNotice(QStringLiteral("Won’t suggest ") + quotedName(*tree_, node) +
+               QStringLiteral(" again. Manage the list in Settings (⌘,)."));
+}
+
+void MainViewModel::revealInFinder(NodeIndex node) {
+    if (!isNode(node))
+        return;
+    if (const std::optional<DiskCore::FileURL> url = tree_->url(node))
+        Platform::FileManager::reveal({QByteArray::fromStdString(url->path)});
+}
+
+void MainViewModel::requestDeletion() {
+    if (collector_.isEmpty() || deletionRuns())
+        return;
+    setShowDeleteConfirmation(true);
+}
+
+void MainViewModel::confirmDeletion() {
+    setShowDeleteConfirmation(false);
+    // A second run over the first would lose its moves; the sheet cannot
+    // normally be confirmed twice, but a stray call must not start one.
+    if (deletionRuns())
+        return;
+    auto run = std::make_unique<Deletion>();
+    for (const NodeIndex node : collector_.items()) {
+        if (std::optional<DiskCore::FileURL> url = tree_->url(node))
+            run->items.push_back({node, std::move(*url), tree_->size(node)});
+    }
+    if (run->items.empty())
+        return;
+    run->hold = shared_from_this();
+    deletion_ = std::move(run);
+    setDeletionProgress(DeletionProgress{0, static_cast<std::int64_t>(deletion_->items.size())});
+    startNextMove();
+}
+
+void MainViewModel::startNextMove() {
+    const DiskCore::FileURL url = deletion_->items[deletion_->next].url;
+    const std::weak_ptr<MainViewModel> model = weak_from_this();
+    QCoreApplication* const app = QCoreApplication::instance();
+    deletion_->worker = std::thread([url, model, app] {
+        Platform::Trash::Outcome outcome = Platform::Trash::move(url);
+        // The outcome is handled on the main thread. The run holds the model,
+        // so the lock succeeds; the model is released here, outside its own
+        // event handling, if this was the last hold.
+        QMetaObject::invokeMethod(
+            app,
+            [model, outcome = std::move(outcome)] {
+                if (const std::shared_ptr<MainViewModel> self = model.lock())
+                    self->recordMove(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainViewModel::recordMove(const Platform::Trash::Outcome& outcome) {
+    Deletion& run = *deletion_;
+    run.worker.join();
+    const Deletion::Item& item = run.items[run.next];
+    switch (outcome.kind) {
+    case Platform::Trash::Outcome::Kind::trashed:
+        ++run.report.trashed;
+        run.report.freed += item.size;
+        run.removed.push_back(item.node);
+        break;
+    case Platform::Trash::Outcome::Kind::alreadyMissing:
+        ++run.report.alreadyMissing;
+        run.removed.push_back(item.node);
+        break;
+    case Platform::Trash::Outcome::Kind::failed:
+        run.report.failures.push_back(
+            {QString::fromStdString(DiskCore::repairUtf8(item.url.path)), outcome.message});
+        run.failed.push_back(item.node);
+        break;
+    }
+    ++run.next;
+    setDeletionProgress(DeletionProgress{static_cast<std::int64_t>(run.next),
+                                         static_cast<std::int64_t>(run.items.size())});
+    if (run.next < run.items.size())
+        startNextMove();
+    else
+        finishDeletion();
+}
+
+void MainViewModel::finishDeletion() {
+    // Keeps the hold until the end of this function.
+    const std::unique_ptr<Deletion> run = std::move(deletion_);
+
+    // Failed items inside an AI-marked folder join the never-suggest list. The
+    // store's change reaches applyExclusions at once, so a second failure in
+    // the same folder finds no covering mark any more.
+    for (const NodeIndex node : run->failed) {
+        if (!safeSet_.covering(node, *tree_))
+            continue;
+        if (const std::optional<std::string> path = tree_->path(node)) {
+            neverSuggest_->add(QString::fromStdString(*path));
+            ++run->report.autoExcluded;
+        }
+    }
+
+    tree_->remove(run->removed);
+    for (const NodeIndex node : run->removed)
+        removeFromCollector(node);
+    Collector pruned = collector_;
+    pruned.prune(*tree_);
+    setCollector(std::move(pruned));
+    DiskCore::SafeSet marks = safeSet_;
+    marks.prune(*tree_);
+    assignSafeSet(std::move(marks));
+
+    if (!tree_->isAlive(focus_)) {
+        const std::vector<NodeIndex> chain = tree_->ancestry(focus_);
+        NodeIndex survivor = DiskCore::FileTree::root;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (tree_->isAlive(*it)) {
+                survivor = *it;
+                break;
+            }
+        }
+        setFocus(survivor);
+    }
+    if (selection_ && (!isNode(*selection_) || !tree_->isAlive(*selection_)))
+        setSelection(std::nullopt);
+
+    refresh();
+    setDeletionProgress(std::nullopt);
+    run->report.id = QUuid::createUuid();
+    setDeletionReport(std::move(run->report));
+}
