@@ -44,6 +44,7 @@ class AppState : public QObject {
 
 public:
     enum class Screen { picker, scanning, reviewing, main };
+    Q_ENUM(Screen)
 
     // Finished scans by the standardized path of their target.
     using RecentScans = std::map<QString, std::shared_ptr<MainViewModel>>;
