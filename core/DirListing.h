@@ -17,6 +17,8 @@ namespace BsdFlags {
 inline constexpr std::uint32_t userImmutable = 0x2;       // UF_IMMUTABLE
 inline constexpr std::uint32_t userHidden = 0x8000;       // UF_HIDDEN (never set on Linux)
 inline constexpr std::uint32_t systemNoUnlink = 0x100000; // SF_NOUNLINK
+// UF_IMMUTABLE, SF_IMMUTABLE (0x20000) and SF_RESTRICTED (0x80000)
+inline constexpr std::uint32_t anyProtected = 0xa0002;
 } // namespace BsdFlags
 
 // Folds a device number into 32 bits the way the kernel encodes a dev_t for

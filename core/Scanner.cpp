@@ -9,13 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,52 +23,102 @@ namespace DiskCore {
 
 namespace {
 
-// More listing threads than this would only add contention; the limit of
-// running listings still holds, jobs simply wait for a free thread.
+// More listing threads than this would only add contention.
 constexpr std::int64_t maxListingThreads = 256;
 
 // The data-volume folder of a whole-disk scan, listed under its own mount.
 constexpr std::string_view dataVolumePath = "/System/Volumes/Data";
 
+// Finished listings wait in a batch this large before a listing thread wakes
+// the merging thread; a thread with nothing left to list always wakes it.
+constexpr std::size_t mergeBatch = 32;
+
+// Listings carry numbers so that a subfolder's listing can name the listing
+// of the folder that holds it.
+using ListingID = std::uint64_t;
+constexpr ListingID noListing = ~ListingID{0};
+
 struct Job {
-    NodeIndex node;
+    ListingID parent;    // the listing that holds this folder; noListing for the root
+    std::uint32_t entry; // the folder's position among that listing's entries
     std::string path;
 };
 
 struct WorkResult {
-    NodeIndex node;
+    ListingID id = noListing;
+    ListingID parent = noListing;
+    std::uint32_t entry = 0;
+    std::uint32_t subfolderJobs = 0; // listings of its subfolders that were queued
     std::string path;
     DirListing listing;
     std::exception_ptr failure;
 };
 
-struct InodeKey {
-    std::int32_t device;
-    std::uint64_t inode;
-    bool operator==(const InodeKey&) const = default;
-};
+// Which folders a scan descends into. Fixed before the first listing, then
+// read by the listing threads (to queue subfolders) and by the merging
+// thread (to flag them), so both always agree.
+struct DescentRule {
+    bool crossMountPoints = false;
+    std::vector<std::int32_t> allowedDevices;
+    std::vector<std::string> skipPaths;
 
-struct InodeKeyHash {
-    std::size_t operator()(const InodeKey& key) const {
-        const std::uint64_t mixed =
-            (key.inode ^ (std::uint64_t(std::uint32_t(key.device)) << 40)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    // skipped, mountPoint or nothing, for a folder entry of the listing at parentPath.
+    NodeFlags flagsFor(const DirListing::Entry& entry, std::string_view parentPath,
+                       std::string_view name) const {
+        for (const std::string& skip : skipPaths) {
+            if (joinedEquals(skip, parentPath, name))
+                return NodeFlags::skipped;
+        }
+        if (crossMountPoints)
+            return {};
+        const bool allowed = std::find(allowedDevices.begin(), allowedDevices.end(),
+                                       entry.device) != allowedDevices.end();
+        return allowed && !entry.mountRoot ? NodeFlags() : NodeFlags::mountPoint;
+    }
+
+    static bool joinedEquals(std::string_view whole, std::string_view parent,
+                             std::string_view name) {
+        const bool slash = parent.empty() || parent.back() != '/';
+        return whole.size() == parent.size() + slash + name.size() && whole.starts_with(parent) &&
+               (!slash || whole[parent.size()] == '/') && whole.ends_with(name);
     }
 };
 
+std::string joinPath(std::string_view parent, std::string_view name) {
+    std::string path;
+    path.reserve(parent.size() + 1 + name.size());
+    path.append(parent);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
 // The listing threads of one scan.
 //
-// How results cross threads: the merging thread hands jobs over through
-// jobs_ and takes finished listings from results_; both queues are guarded
-// by one mutex, each with its own condition variable, and a WorkResult is
-// moved whole through results_, so the merging thread owns it alone once it
-// is taken. Threads are started on demand, up to the limit. A stop request
-// on the scan's token (or the end of the scan) stops the listings that are
-// running and makes the waiting merger return.
+// Each thread takes the newest folder from a shared last-in-first-out stack,
+// lists it, pushes its subfolders onto the stack and hands the listing to the
+// merging thread. How results cross threads: a finished WorkResult is moved
+// whole into results_ under the one mutex, and the merging thread swaps the
+// whole batch out under the same mutex, so it alone owns a result once taken;
+// the tree itself never leaves the merging thread. A stop request on the
+// scan's token ends the running listings early and wakes the merging thread.
 class ListingThreads {
 public:
-    ListingThreads(std::int64_t maxThreads, BufferPool& pool, std::stop_token scanStop)
-        : maxThreads_(maxThreads), pool_(pool), onScanStop_(std::move(scanStop), StopRelay{this}) {}
+    ListingThreads(std::int64_t threadCount, const DescentRule& rule, BufferPool& pool,
+                   std::stop_token scanStop, Job root)
+        : rule_(rule), pool_(pool), stack_{std::move(root)},
+          onScanStop_(std::move(scanStop), StopRelay{this}) {
+        threads_.reserve(static_cast<std::size_t>(threadCount));
+        try {
+            for (std::int64_t i = 0; i < threadCount; ++i)
+                threads_.emplace_back([this] { run(); });
+        } catch (...) {
+            // Fewer threads still finish the scan; none cannot.
+            if (threads_.empty())
+                throw;
+        }
+    }
 
     ListingThreads(const ListingThreads&) = delete;
     ListingThreads& operator=(const ListingThreads&) = delete;
@@ -85,27 +134,19 @@ public:
             thread.join();
     }
 
-    void start(Job job) {
-        bool needThread;
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-            needThread = jobs_.size() > idle_;
-        }
-        if (needThread && static_cast<std::int64_t>(threads_.size()) < maxThreads_)
-            threads_.emplace_back([this] { run(); });
-        jobReady_.notify_one();
-    }
-
-    // The next finished listing; none when the scan was asked to stop.
-    std::optional<WorkResult> next() {
+    // Waits for finished listings and moves them into batch. False when the
+    // scan is complete (nothing queued, listed or waiting) or was asked to stop.
+    bool takeResults(std::vector<WorkResult>& batch, std::chrono::milliseconds wakeEvery) {
+        batch.clear();
         std::unique_lock lock(mutex_);
-        resultReady_.wait(lock, [this] { return stopped_ || !results_.empty(); });
+        mergerWaiting_ = true;
+        while (!stopped_ && results_.empty() && !(stack_.empty() && listing_ == 0))
+            resultReady_.wait_for(lock, wakeEvery);
+        mergerWaiting_ = false;
         if (stopped_)
-            return std::nullopt;
-        WorkResult result = std::move(results_.front());
-        results_.pop_front();
-        return result;
+            return false;
+        batch.swap(results_);
+        return !batch.empty();
     }
 
 private:
@@ -123,44 +164,80 @@ private:
 
     void run() {
         const std::stop_token stop = shutdown_.get_token();
+        std::vector<Job> subfolders;
+        std::unique_lock lock(mutex_);
         for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                ++idle_;
-                jobReady_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-                --idle_;
-                if (closing_)
-                    return;
-                job = std::move(jobs_.back());
-                jobs_.pop_back();
-            }
-            WorkResult result{job.node, std::move(job.path), {}, nullptr};
+            ++idle_;
+            jobReady_.wait(lock, [this] { return closing_ || !stack_.empty(); });
+            --idle_;
+            if (closing_)
+                return;
+            Job job = std::move(stack_.back());
+            stack_.pop_back();
+            ++listing_;
+            WorkResult result;
+            result.id = nextID_++;
+            lock.unlock();
+
+            result.parent = job.parent;
+            result.entry = job.entry;
+            result.path = std::move(job.path);
+            subfolders.clear();
             try {
                 // A stopped scan reads nothing more; its results are dropped.
-                if (!stop.stop_requested())
+                if (!stop.stop_requested()) {
                     result.listing = DirListing::read(result.path, pool_, stop);
+                    queueSubfolders(result, subfolders);
+                }
             } catch (...) {
                 result.failure = std::current_exception();
+                subfolders.clear();
             }
-            {
-                std::lock_guard lock(mutex_);
-                results_.push_back(std::move(result));
+            result.subfolderJobs = static_cast<std::uint32_t>(subfolders.size());
+
+            lock.lock();
+            for (Job& subfolder : subfolders)
+                stack_.push_back(std::move(subfolder));
+            results_.push_back(std::move(result));
+            --listing_;
+            if (idle_ > 0 && !subfolders.empty()) {
+                if (subfolders.size() >= idle_)
+                    jobReady_.notify_all();
+                else
+                    for (std::size_t i = 0; i < subfolders.size(); ++i)
+                        jobReady_.notify_one();
             }
-            resultReady_.notify_one();
+            if (mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty()))
+                resultReady_.notify_one();
         }
     }
 
-    const std::int64_t maxThreads_;
+    void queueSubfolders(const WorkResult& result, std::vector<Job>& subfolders) const {
+        const DirListing& listing = result.listing;
+        for (std::size_t k = 0; k < listing.entries.size(); ++k) {
+            const DirListing::Entry& entry = listing.entries[k];
+            if (entry.kind != NodeKind::directory)
+                continue;
+            const std::string_view name = listing.name(entry);
+            if (rule_.flagsFor(entry, result.path, name).isEmpty())
+                subfolders.push_back(
+                    {result.id, static_cast<std::uint32_t>(k), joinPath(result.path, name)});
+        }
+    }
+
+    const DescentRule& rule_;
     BufferPool& pool_;
     std::stop_source shutdown_;
 
     std::mutex mutex_;
     std::condition_variable jobReady_;
     std::condition_variable resultReady_;
-    std::vector<Job> jobs_;
-    std::deque<WorkResult> results_;
+    std::vector<Job> stack_;
+    std::vector<WorkResult> results_;
+    ListingID nextID_ = 0;
     std::size_t idle_ = 0;
+    std::size_t listing_ = 0;
+    bool mergerWaiting_ = false;
     bool closing_ = false;
     bool stopped_ = false;
 
@@ -169,44 +246,61 @@ private:
     std::stop_callback<StopRelay> onScanStop_;
 };
 
+struct InodeKey {
+    std::int32_t device;
+    std::uint64_t inode;
+    bool operator==(const InodeKey&) const = default;
+};
+
+struct InodeKeyHash {
+    std::size_t operator()(const InodeKey& key) const {
+        const std::uint64_t mixed =
+            (key.inode ^ (std::uint64_t(std::uint32_t(key.device)) << 40)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    }
+};
+
 using Clock = std::chrono::steady_clock;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-std::int32_t deviceOf(const struct stat& info) {
-    return foldDevice(major(info.st_dev), minor(info.st_dev));
-}
-
-// Everything one scan owns; touched by the merging thread only.
-class ScanState {
+// Everything one scan owns on the merging thread: the tree, the hard-link
+// set, the counters and the bookkeeping that ties each listing to its node.
+class ScanMerger {
 public:
-    ScanState(const ScanOptions& options, const std::function<void(const ScanProgress&)>& progress,
-              std::shared_ptr<FileTree> tree)
-        : options_(options), progress_(progress), tree_(std::move(tree)) {}
+    ScanMerger(const ScanOptions& options, const DescentRule& rule,
+               const std::function<void(const ScanProgress&)>& progress,
+               std::shared_ptr<FileTree> tree)
+        : options_(options), rule_(rule), progress_(progress), tree_(std::move(tree)) {}
 
-    std::vector<std::int32_t> allowedDevices;
-    std::vector<std::string> skipPaths;
-    std::vector<Job> stack;
-
-    void merge(WorkResult& result);
+    // Merges a finished listing, or keeps it until the listing of its parent
+    // folder is merged.
+    void accept(WorkResult&& result);
     void finish();
 
 private:
-    bool isAllowedDevice(std::int32_t device) const {
-        return std::find(allowedDevices.begin(), allowedDevices.end(), device) !=
-               allowedDevices.end();
-    }
-    bool isSkipPath(std::string_view path) const {
-        return std::find(skipPaths.begin(), skipPaths.end(), path) != skipPaths.end();
-    }
+    // A merged listing whose subfolders are still being listed: entry k of it
+    // became node first + k when k < appended, and was left out otherwise.
+    struct OpenFolder {
+        NodeIndex first;
+        std::uint32_t appended;
+        std::uint32_t pendingSubfolders;
+    };
+
+    void place(WorkResult& result);
+    OpenFolder merge(NodeIndex node, const WorkResult& result);
     void report(std::string_view currentPath, bool final);
 
     const ScanOptions& options_;
+    const DescentRule& rule_;
     const std::function<void(const ScanProgress&)>& progress_;
     std::shared_ptr<FileTree> tree_;
     std::unordered_set<InodeKey, InodeKeyHash> hardLinks_;
+    std::unordered_map<ListingID, OpenFolder> open_;
+    std::unordered_multimap<ListingID, WorkResult> early_;
+    std::vector<WorkResult> ready_;
     std::int64_t files_ = 0;
     std::int64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
@@ -214,15 +308,50 @@ private:
     Clock::time_point lastReport_ = start_;
 };
 
-void ScanState::merge(WorkResult& result) {
+void ScanMerger::accept(WorkResult&& result) {
+    ready_.push_back(std::move(result));
+    while (!ready_.empty()) {
+        WorkResult next = std::move(ready_.back());
+        ready_.pop_back();
+        place(next);
+    }
+}
+
+void ScanMerger::place(WorkResult& result) {
+    if (result.failure)
+        std::rethrow_exception(result.failure);
+    NodeIndex node = -1; // stays -1 when the folder itself was left out of a full tree
+    if (result.parent == noListing) {
+        node = FileTree::root;
+    } else {
+        const auto parent = open_.find(result.parent);
+        if (parent == open_.end()) {
+            early_.emplace(result.parent, std::move(result));
+            return;
+        }
+        OpenFolder& folder = parent->second;
+        if (result.entry < folder.appended)
+            node = folder.first + static_cast<NodeIndex>(result.entry);
+        if (--folder.pendingSubfolders == 0)
+            open_.erase(parent);
+    }
+    const OpenFolder merged = node >= 0 ? merge(node, result) : OpenFolder{0, 0, 0};
+    if (result.subfolderJobs > 0) {
+        open_.emplace(result.id, OpenFolder{merged.first, merged.appended, result.subfolderJobs});
+        const auto [from, to] = early_.equal_range(result.id);
+        for (auto it = from; it != to; ++it)
+            ready_.push_back(std::move(it->second));
+        early_.erase(from, to);
+    }
+}
+
+ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& result) {
     FileTree& tree = *tree_;
-    const NodeIndex node = result.node;
-    const std::string& path = result.path;
     const DirListing& listing = result.listing;
     ++directories_;
 
     const auto first = static_cast<NodeIndex>(tree.count());
-    std::int32_t appended = 0;
+    std::uint32_t appended = 0;
     // Entries that no longer fit in the tree are left out, their folder marked partial.
     bool truncated = false;
     for (const DirListing::Entry& entry : listing.entries) {
@@ -234,28 +363,16 @@ void ScanState::merge(WorkResult& result) {
         NodeFlags flags;
         if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
             flags.insert(NodeFlags::hidden);
-        if (entry.bsdFlags & 0xa0002u)
+        if (entry.bsdFlags & BsdFlags::anyProtected)
             flags.insert(NodeFlags::systemProtected);
         if (entry.bsdFlags & BsdFlags::systemNoUnlink)
             flags.insert(NodeFlags::noUnlink);
 
+        std::uint64_t size = 0;
         if (entry.kind == NodeKind::directory) {
-            std::string childPath;
-            childPath.reserve(path.size() + 1 + name.size());
-            childPath.append(path);
-            if (childPath.empty() || childPath.back() != '/')
-                childPath.push_back('/');
-            childPath.append(name);
-            if (!skipPaths.empty() && isSkipPath(childPath))
-                flags.insert(NodeFlags::skipped);
-            else if (!options_.crossMountPoints &&
-                     (entry.mountRoot || !isAllowedDevice(entry.device)))
-                flags.insert(NodeFlags::mountPoint);
-            const NodeIndex child = *tree.appendNode(name, node, NodeKind::directory, 0, flags);
-            if (!flags.intersects(NodeFlags::skipped | NodeFlags::mountPoint))
-                stack.push_back({child, std::move(childPath)});
+            flags.insert(rule_.flagsFor(entry, result.path, name));
         } else {
-            std::uint64_t size = entry.allocSize;
+            size = entry.allocSize;
             if (entry.kind == NodeKind::file && entry.linkCount > 1 &&
                 !hardLinks_.insert({entry.device, entry.inode}).second) {
                 size = 0;
@@ -263,30 +380,31 @@ void ScanState::merge(WorkResult& result) {
             }
             ++files_;
             bytes_ += size;
-            tree.appendNode(name, node, entry.kind, size, flags);
         }
+        tree.appendNode(name, node, entry.kind, size, flags);
         ++appended;
     }
 
+    std::int32_t runLength = static_cast<std::int32_t>(appended);
     if (node == FileTree::root && options_.volumeUsedBytes &&
         tree.canAppend(options_.hiddenSpaceName.size())) {
         tree.setHiddenSpaceNode(
             *tree.appendNode(options_.hiddenSpaceName, node, NodeKind::synthetic, 0, {}));
-        ++appended;
+        ++runLength;
     }
-    if (appended > 0)
-        tree.setChildRun(node, first, appended);
+    if (runLength > 0)
+        tree.setChildRun(node, first, runLength);
 
     const bool failed = listing.error != 0 && listing.error != ENOENT && listing.error != ENOTDIR;
     if (failed || truncated) {
-        const bool nothingRead = listing.entries.empty();
-        tree.insertFlags(node, nothingRead ? NodeFlags::noAccess : NodeFlags::partial);
+        tree.insertFlags(node, listing.entries.empty() ? NodeFlags::noAccess : NodeFlags::partial);
         tree.addNoAccess();
     }
-    report(path, false);
+    report(result.path, false);
+    return {first, appended, 0};
 }
 
-void ScanState::report(std::string_view currentPath, bool final) {
+void ScanMerger::report(std::string_view currentPath, bool final) {
     if (!progress_)
         return;
     const Clock::time_point now = Clock::now();
@@ -303,7 +421,7 @@ void ScanState::report(std::string_view currentPath, bool final) {
     progress_(report);
 }
 
-void ScanState::finish() {
+void ScanMerger::finish() {
     FileTree& tree = *tree_;
     tree.computeTotals();
     if (options_.volumeUsedBytes) {
@@ -312,6 +430,10 @@ void ScanState::finish() {
         tree.setHiddenSpace(used > total ? used - total : 0);
     }
     report({}, true);
+}
+
+std::int32_t deviceOf(const struct stat& info) {
+    return foldDevice(major(info.st_dev), minor(info.st_dev));
 }
 
 } // namespace
@@ -344,48 +466,45 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
     if (!S_ISDIR(rootInfo.st_mode))
         throw ScanError::notADirectory(path);
 
-    auto tree = std::make_shared<FileTree>(rootPath, std::max<std::int64_t>(1, treeLimits.maxNodes),
-                                           std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
-    ScanState state(options, progress, tree);
-    state.allowedDevices.push_back(deviceOf(rootInfo));
+    DescentRule rule;
+    rule.crossMountPoints = options.crossMountPoints;
+    rule.allowedDevices.push_back(deviceOf(rootInfo));
     if (rootPath == "/") {
         struct stat dataInfo;
         if (::lstat(std::string(dataVolumePath).c_str(), &dataInfo) == 0) {
-            state.allowedDevices.push_back(deviceOf(dataInfo));
-            state.skipPaths.emplace_back(dataVolumePath);
+            rule.allowedDevices.push_back(deviceOf(dataInfo));
+            rule.skipPaths.emplace_back(dataVolumePath);
         }
     }
+
+    auto tree = std::make_shared<FileTree>(rootPath, std::max<std::int64_t>(1, treeLimits.maxNodes),
+                                           std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
     tree->appendNode(options.rootDisplayName ? *options.rootDisplayName : defaultRootName(rootPath),
                      -1, NodeKind::directory, 0, {});
-    state.stack.push_back({FileTree::root, rootPath});
+    ScanMerger merger(options, rule, progress, tree);
 
-    const std::int64_t limit = std::max<std::int64_t>(1, options.maxConcurrency);
+    // One thread per listing that may run at once; each takes the newest
+    // folder queued, so the scan goes depth first.
+    const std::int64_t threadCount =
+        std::min(std::max<std::int64_t>(1, options.maxConcurrency), maxListingThreads);
+    const auto wakeEvery = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(options.progressInterval * 500), 1, 50));
     BufferPool pool;
     {
-        ListingThreads threads(std::min(limit, maxListingThreads), pool, stop);
-        std::int64_t running = 0;
-        for (;;) {
-            // Last in, first out: the newest folder is listed first, depth first.
-            while (!state.stack.empty() && running < limit) {
-                threads.start(std::move(state.stack.back()));
-                state.stack.pop_back();
-                ++running;
+        ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
+        std::vector<WorkResult> batch;
+        // Leaving this block by an exception stops the listings and waits for their threads.
+        while (threads.takeResults(batch, wakeEvery)) {
+            for (WorkResult& result : batch) {
+                if (stop.stop_requested())
+                    throw ScanCancelled();
+                merger.accept(std::move(result));
             }
-            if (running == 0)
-                break;
-            std::optional<WorkResult> result = threads.next();
-            // Leaving this block stops the listings and waits for their threads.
-            if (!result || stop.stop_requested())
-                throw ScanCancelled();
-            --running;
-            if (result->failure)
-                std::rethrow_exception(result->failure);
-            state.merge(*result);
         }
     }
     if (stop.stop_requested())
         throw ScanCancelled();
-    state.finish();
+    merger.finish();
     return tree;
 }
 
