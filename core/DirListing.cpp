@@ -31,19 +31,6 @@ struct FdCloser {
     }
 };
 
-NodeKind kindFromMode(unsigned mode) {
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return NodeKind::file;
-    case S_IFDIR:
-        return NodeKind::directory;
-    case S_IFLNK:
-        return NodeKind::symlink;
-    default:
-        return NodeKind::other;
-    }
-}
-
 NodeKind kindFromDirentType(unsigned char type) {
     switch (type) {
     case DT_REG:
@@ -67,6 +54,19 @@ std::uint32_t bsdFlagsFromAttributes(std::uint64_t attributes) {
 }
 
 } // namespace
+
+NodeKind nodeKindFromMode(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return NodeKind::file;
+    case S_IFDIR:
+        return NodeKind::directory;
+    case S_IFLNK:
+        return NodeKind::symlink;
+    default:
+        return NodeKind::other;
+    }
+}
 
 int DirListing::openDirectory(std::string_view path) {
     if (path.size() < PATH_MAX) {
@@ -155,7 +155,7 @@ void DirListing::appendEntries(int dirFd, const std::byte* buffer, std::size_t b
         Entry entry;
         struct statx info;
         if (::statx(dirFd, name, statFlags, statMask, &info) == 0) {
-            entry.kind = (info.stx_mask & STATX_TYPE) ? kindFromMode(info.stx_mode)
+            entry.kind = (info.stx_mask & STATX_TYPE) ? nodeKindFromMode(info.stx_mode)
                                                       : kindFromDirentType(recordType);
             entry.device = foldDevice(info.stx_dev_major, info.stx_dev_minor);
             entry.inode = (info.stx_mask & STATX_INO) ? info.stx_ino : recordInode;

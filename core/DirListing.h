@@ -32,6 +32,9 @@ constexpr std::int32_t foldDevice(std::uint32_t major, std::uint32_t minor) {
     return static_cast<std::int32_t>(folded);
 }
 
+// The kind of a file from its mode bits (S_IFMT).
+NodeKind nodeKindFromMode(unsigned mode);
+
 // One folder's entries, read in bulk: compact records plus one byte buffer
 // holding all names back to back.
 struct DirListing {
