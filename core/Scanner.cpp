@@ -33,6 +33,10 @@ constexpr std::string_view dataVolumePath = "/System/Volumes/Data";
 // the merging thread; a thread with nothing left to list always wakes it.
 constexpr std::size_t mergeBatch = 32;
 
+// Listing threads pause while this many finished listings wait for the
+// merging thread (a slow progress callback, say), so memory stays bounded.
+constexpr std::size_t maxWaitingResults = 1024;
+
 // Listings carry numbers so that a subfolder's listing can name the listing
 // of the folder that holds it.
 using ListingID = std::uint64_t;
@@ -145,7 +149,10 @@ public:
         mergerWaiting_ = false;
         if (stopped_)
             return false;
+        const bool threadsPaused = results_.size() >= maxWaitingResults;
         batch.swap(results_);
+        if (threadsPaused)
+            jobReady_.notify_all();
         return !batch.empty();
     }
 
@@ -168,7 +175,9 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            jobReady_.wait(lock, [this] { return closing_ || !stack_.empty(); });
+            jobReady_.wait(lock, [this] {
+                return closing_ || (!stack_.empty() && results_.size() < maxWaitingResults);
+            });
             --idle_;
             if (closing_)
                 return;
