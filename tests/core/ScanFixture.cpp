@@ -1,7 +1,9 @@
 #include "ScanFixture.h"
 
 #include "core/DirListing.h"
+#include "core/Scanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -345,6 +347,31 @@ std::string treeFault(const FileTree& tree) {
             return "totals of " + std::to_string(i) + " do not add up";
     }
     return {};
+}
+
+std::shared_ptr<FileTree> scan(const std::string& path, std::int64_t concurrency) {
+    DiskCore::ScanOptions options;
+    options.maxConcurrency = concurrency;
+    return DiskCore::Scanner(options).scan(path);
+}
+
+NodeIndex findNode(const FileTree& tree, const std::string& relative) {
+    NodeIndex node = FileTree::root;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view part = std::string_view(relative).substr(start, end - start);
+        NodeIndex next = -1;
+        for (const NodeIndex child : tree.children(node)) {
+            if (tree.nameBytes(child) == part)
+                next = child;
+        }
+        if (next < 0)
+            return -1;
+        node = next;
+        start = end + 1;
+    }
+    return node;
 }
 
 int threadCount() {

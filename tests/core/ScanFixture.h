@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ std::uint64_t uniqueAllocatedTotal(const std::string& root);
 // runs hold exactly the nodes whose parent is the folder, totals add up.
 // Answers a description of the first fault, or an empty string.
 std::string treeFault(const DiskCore::FileTree& tree);
+
+// A complete scan of path with the given concurrency and default options otherwise.
+std::shared_ptr<DiskCore::FileTree> scan(const std::string& path, std::int64_t concurrency = 4);
+
+// The node at a path below the tree's root ("a/b"), or -1.
+DiskCore::NodeIndex findNode(const DiskCore::FileTree& tree, const std::string& relative);
 
 // Threads of this process right now.
 int threadCount();

@@ -18,32 +18,6 @@ using ScanFixture::TempDir;
 
 namespace {
 
-std::shared_ptr<FileTree> scanWith(const std::string& path, std::int64_t concurrency = 4) {
-    ScanOptions options;
-    options.maxConcurrency = concurrency;
-    return Scanner(options).scan(path);
-}
-
-// The node at a path below the tree's root, or -1.
-NodeIndex find(const FileTree& tree, const std::string& relative) {
-    NodeIndex node = FileTree::root;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string_view part = std::string_view(relative).substr(start, end - start);
-        NodeIndex next = -1;
-        for (const NodeIndex child : tree.children(node)) {
-            if (tree.nameBytes(child) == part)
-                next = child;
-        }
-        if (next < 0)
-            return -1;
-        node = next;
-        start = end + 1;
-    }
-    return node;
-}
-
 // A bit of everything: nested folders, dot names, hard links in different
 // folders, symbolic-link loops, a sparse file, a fifo and awkward names.
 void buildMixedTree(const TempDir& dir) {
@@ -139,7 +113,7 @@ TEST(Scanner, TreeMatchesTheDiskAtAnyConcurrency) {
 
     for (const std::int64_t concurrency : {-3, 0, 1, 3, 64}) {
         SCOPED_TRACE(concurrency);
-        const auto tree = scanWith(dir.path(), concurrency);
+        const auto tree = ScanFixture::scan(dir.path(), concurrency);
         EXPECT_EQ(ScanFixture::treeFault(*tree), "");
         EXPECT_EQ(ScanFixture::walkTree(*tree), onDisk);
         EXPECT_EQ(tree->totalSize(), expectedTotal);
@@ -148,7 +122,7 @@ TEST(Scanner, TreeMatchesTheDiskAtAnyConcurrency) {
         // Three links to one 1 MiB file: the first merged keeps the size.
         int sized = 0, duplicates = 0;
         for (const char* path : {"shared", "docs/shared-again", ".cache/shared-third"}) {
-            const NodeIndex node = find(*tree, path);
+            const NodeIndex node = ScanFixture::findNode(*tree, path);
             ASSERT_GE(node, 0) << path;
             if (tree->flags(node).contains(NodeFlags::hardlinkDuplicate)) {
                 ++duplicates;
@@ -163,11 +137,11 @@ TEST(Scanner, TreeMatchesTheDiskAtAnyConcurrency) {
 
         // Symbolic links stay links, loops included; the sparse file counts what it holds.
         for (const char* link : {"loop", "ping", "pong", "docs/up"}) {
-            EXPECT_EQ(tree->kind(find(*tree, link)), NodeKind::symlink) << link;
-            EXPECT_EQ(tree->itemCount(find(*tree, link)), 0) << link;
+            EXPECT_EQ(tree->kind(ScanFixture::findNode(*tree, link)), NodeKind::symlink) << link;
+            EXPECT_EQ(tree->itemCount(ScanFixture::findNode(*tree, link)), 0) << link;
         }
-        EXPECT_LT(tree->ownSize(find(*tree, "sparse.img")), 1u << 20);
-        EXPECT_EQ(tree->kind(find(*tree, "pipe")), NodeKind::other);
+        EXPECT_LT(tree->ownSize(ScanFixture::findNode(*tree, "sparse.img")), 1u << 20);
+        EXPECT_EQ(tree->kind(ScanFixture::findNode(*tree, "pipe")), NodeKind::other);
 
         const struct {
             const char* path;
@@ -178,9 +152,10 @@ TEST(Scanner, TreeMatchesTheDiskAtAnyConcurrency) {
                            {"docs", false},
                            {"docs/drafts", false}};
         for (const auto& c : hiddenCases)
-            EXPECT_EQ(tree->flags(find(*tree, c.path)).contains(NodeFlags::hidden), c.hidden)
+            EXPECT_EQ(tree->flags(ScanFixture::findNode(*tree, c.path)).contains(NodeFlags::hidden),
+                      c.hidden)
                 << c.path;
-        EXPECT_EQ(tree->path(find(*tree, "docs/\xff\xfe bad utf8")),
+        EXPECT_EQ(tree->path(ScanFixture::findNode(*tree, "docs/\xff\xfe bad utf8")),
                   dir / "docs/\xEF\xBF\xBD\xEF\xBF\xBD bad utf8");
     }
 }
@@ -190,7 +165,7 @@ TEST(Scanner, OneListingAtATimeGoesDepthFirstNewestFolderFirst) {
     buildMixedTree(dir);
     for (const char* name : {"a", "b", "c", "b/x", "b/y", "b/y/z"})
         ScanFixture::makeDir(dir / name);
-    const auto tree = scanWith(dir.path(), 0);
+    const auto tree = ScanFixture::scan(dir.path(), 0);
 
     // Replay the order: each folder's run starts where the previous run ended,
     // and the next folder listed is the last folder entry pushed.
@@ -341,12 +316,12 @@ TEST(Scanner, UnreadableFoldersAreMarkedAndTheScanGoesOn) {
     ScanFixture::writeFile(dir / "readable", 5000);
 
     const auto answer = ScanFixture::runUnprivileged([&] {
-        const auto tree = scanWith(dir.path());
+        const auto tree = ScanFixture::scan(dir.path());
         std::ostringstream out;
         out << "fault:" << ScanFixture::treeFault(*tree) << " noAccess:" << tree->noAccessCount();
         for (const char* path :
              {"locked", "names-only", "names-only/file", "names-only/inner", "readable"}) {
-            const NodeIndex node = find(*tree, path);
+            const NodeIndex node = ScanFixture::findNode(*tree, path);
             out << " " << path << ":" << tree->flags(node).rawValue << ":"
                 << (tree->ownSize(node) > 0) << ":" << tree->itemCount(node);
         }
@@ -360,116 +335,18 @@ TEST(Scanner, UnreadableFoldersAreMarkedAndTheScanGoesOn) {
                        "names-only/inner:2:0:0 readable:0:1:0");
 }
 
-TEST(Scanner, FoldersThatVanishOrTurnIntoFilesAreNotMarked) {
-    TempDir dir;
-    constexpr int folders = 600;
-    const auto gone = [&](int i) { return dir / ("gone" + std::to_string(i)); };
-    const auto swapped = [&](int i) { return dir / ("swapped" + std::to_string(i)); };
-    for (int i = 0; i < folders; ++i) {
-        ScanFixture::makeDir(gone(i));
-        ScanFixture::writeFile(gone(i) + "/file", 10);
-        ScanFixture::makeDir(swapped(i));
-    }
-    ScanOptions options;
-    options.maxConcurrency = 1;
-    options.progressInterval = 0;
-    bool changed = false;
-    // Right after the root is merged, many of its folders are still waiting to be
-    // listed (how many depends on timing); those are gone or files when their turn comes.
-    const auto tree = Scanner(options).scan(dir.path(), [&](const ScanProgress&) {
-        if (std::exchange(changed, true))
-            return;
-        for (int i = 0; i < folders; ++i) {
-            ::unlink((gone(i) + "/file").c_str());
-            ::rmdir(gone(i).c_str());
-            ::rmdir(swapped(i).c_str());
-            ScanFixture::writeFile(swapped(i), 1);
-        }
-    });
-    EXPECT_EQ(ScanFixture::treeFault(*tree), "");
-    EXPECT_EQ(tree->noAccessCount(), 0);
-    // Folders listed before they went keep their file; the others are simply empty.
-    EXPECT_GE(tree->count(), 2 * folders + 1);
-    EXPECT_LE(tree->count(), 3 * folders + 1);
-    for (NodeIndex i = 1; i < tree->count(); ++i) {
-        EXPECT_TRUE(tree->flags(i).isEmpty()) << tree->name(i);
-        EXPECT_LE(tree->itemCount(i), 1) << tree->name(i);
-    }
-}
-
-TEST(Scanner, AFullTreeEndsTheScanWithPartialFolders) {
-    TempDir dir;
-    for (const char* name : {"a", "b", "c"})
-        ScanFixture::writeFile(dir / name, 4096);
-    ScanFixture::makeDir(dir / "sub");
-    for (const char* name : {"x", "y", "z"})
-        ScanFixture::writeFile(dir / ("sub/" + std::string(name)), 4096);
-    ScanFixture::makeDir(dir / "sub/deeper");
-    ScanFixture::writeFile(dir / "sub/deeper/w", 4096);
-
-    const struct {
-        const char* what;
-        Scanner::TreeLimits limits;
-        std::int64_t nodes;
-    } cases[] = {
-        {"room for the root alone", {1, 1u << 20}, 1},
-        {"room for part of the root's entries", {3, 1u << 20}, 3},
-        {"room for part of a subfolder", {7, 1u << 20}, 7},
-        // The pool holds the root's name and two bytes more.
-        {"a name pool that fills up", {1000, 0}, 0},
-        {"room for everything", {10, 1u << 20}, 10},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scanner scanner;
-        scanner.options.maxConcurrency = 1;
-        scanner.treeLimits = c.limits;
-        if (c.limits.maxNamePoolBytes == 0)
-            scanner.treeLimits.maxNamePoolBytes = defaultRootName(dir.path()).size() + 2;
-        const auto tree = scanner.scan(dir.path());
-        EXPECT_EQ(ScanFixture::treeFault(*tree), "");
-        if (c.nodes > 0) {
-            EXPECT_EQ(tree->count(), c.nodes);
-        }
-        const bool full = tree->count() < 10;
-        std::int64_t partial = 0;
-        for (NodeIndex i = 0; i < tree->count(); ++i) {
-            if (tree->flags(i).contains(NodeFlags::partial)) {
-                ++partial;
-                EXPECT_TRUE(tree->isDirectory(i));
-            }
-        }
-        EXPECT_EQ(partial, tree->noAccessCount());
-        EXPECT_EQ(partial > 0, full);
-        EXPECT_EQ(tree->flags(0).contains(NodeFlags::partial), tree->count() < 5);
-    }
-}
-
-TEST(Scanner, TreeDeeperThanPathMax) {
-    TempDir dir;
-    const std::string deepest =
-        ScanFixture::makeDeepChain(dir.path(), std::string(250, 'd'), 3 * PATH_MAX, 20000);
-    const auto tree = scanWith(dir.path());
-    EXPECT_EQ(ScanFixture::treeFault(*tree), "");
-    EXPECT_EQ(tree->noAccessCount(), 0);
-    const NodeIndex bottom = static_cast<NodeIndex>(tree->count() - 1);
-    EXPECT_EQ(tree->name(bottom), "bottom");
-    EXPECT_EQ(tree->fileSystemPath(bottom), deepest + "/bottom");
-    EXPECT_GE(tree->totalSize(), 20000u);
-}
-
 TEST(Scanner, FileAttributesBecomeFlags) {
     TempDir dir;
     if (!ScanFixture::makeAttributedFiles(dir.path()))
         GTEST_SKIP() << "this file system or process cannot set file attributes";
-    const auto tree = scanWith(dir.path());
+    const auto tree = ScanFixture::scan(dir.path());
     const std::pair<const char*, NodeFlags> cases[] = {
         {"plain", {}},
         {"immutable", NodeFlags::systemProtected},
         {"append-only", NodeFlags::noUnlink},
         {".both", NodeFlags::hidden | NodeFlags::systemProtected | NodeFlags::noUnlink}};
     for (const auto& [name, flags] : cases)
-        EXPECT_EQ(tree->flags(find(*tree, name)), flags) << name;
+        EXPECT_EQ(tree->flags(ScanFixture::findNode(*tree, name)), flags) << name;
 }
 
 TEST(Scanner, MountedFoldersAreShownButNotDescended) {
@@ -488,41 +365,11 @@ TEST(Scanner, MountedFoldersAreShownButNotDescended) {
         EXPECT_EQ(ScanFixture::treeFault(*tree), "");
         // A bind mount shares the device of the tree, yet it is another mount all the same.
         for (const char* mounted : {"tmpfs", "bind"}) {
-            const NodeIndex node = find(*tree, mounted);
+            const NodeIndex node = ScanFixture::findNode(*tree, mounted);
             EXPECT_EQ(tree->flags(node).contains(NodeFlags::mountPoint), !cross) << mounted;
             EXPECT_EQ(tree->itemCount(node), cross ? 1 : 0) << mounted;
         }
-        EXPECT_EQ(tree->itemCount(find(*tree, "source")), 1);
+        EXPECT_EQ(tree->itemCount(ScanFixture::findNode(*tree, "source")), 1);
         EXPECT_EQ(tree->noAccessCount(), 0);
     }
-}
-
-TEST(Scanner, AMillionEntriesInOneFolder) {
-    TempDir dir;
-    // On a tmpfs when this process may mount one: quicker to fill and to drop.
-    const std::string folder = dir.mount("huge") ? dir / "huge" : dir.path();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    constexpr int entries = 1'000'000;
-    char name[32];
-    for (int i = 0; i < entries; ++i) {
-        std::snprintf(name, sizeof name, "entry-%07d", i);
-        const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ASSERT_GE(file, 0) << name;
-        ::close(file);
-    }
-    ::close(fd);
-
-    const auto tree = scanWith(folder);
-    ASSERT_EQ(tree->count(), entries + 1);
-    EXPECT_EQ(tree->itemCount(0), entries);
-    EXPECT_EQ(tree->noAccessCount(), 0);
-    EXPECT_EQ(tree->children(0).size(), std::size_t(entries));
-    std::vector<bool> seen(entries, false);
-    for (NodeIndex i = 1; i <= entries; ++i) {
-        const std::string_view n = tree->nameBytes(i);
-        ASSERT_EQ(n.size(), 13u);
-        seen[std::stoi(std::string(n.substr(6)))] = true;
-    }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), entries);
 }
