@@ -74,16 +74,16 @@ int DirListing::openDirectory(std::string_view path) {
         const int fd = ::open(terminated.c_str(), listingOpenFlags);
         return fd >= 0 ? fd : -errno;
     }
-    // Too long for one call: walk it in pieces shorter than PATH_MAX, cut at
-    // slashes. Inner pieces resolve like the inner components of one path.
+    // Too long for one call: walk it in runs of components shorter than PATH_MAX, cut at
+    // slashes. Inner runs resolve like the inner components of one path.
     FdCloser base{-1};
     std::string_view rest = path;
     while (rest.size() >= PATH_MAX) {
         const std::size_t cut = rest.rfind('/', PATH_MAX - 1);
         if (cut == std::string_view::npos)
             return -ENAMETOOLONG;
-        const std::string piece(cut == 0 ? std::string_view("/") : rest.substr(0, cut));
-        const int next = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, piece.c_str(),
+        const std::string prefix(cut == 0 ? std::string_view("/") : rest.substr(0, cut));
+        const int next = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, prefix.c_str(),
                                   O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0)
             return -errno;
