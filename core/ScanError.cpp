@@ -1,0 +1,34 @@
+#include "core/ScanError.h"
+
+#include <cstring>
+#include <utility>
+
+namespace DiskCore {
+
+namespace {
+
+// The system's message text for an error number, safe to call from any thread.
+std::string systemMessage(std::int32_t code) {
+    char buffer[256];
+    return ::strerror_r(code, buffer, sizeof buffer);
+}
+
+} // namespace
+
+ScanError::ScanError(Kind kind, std::string path, std::int32_t code)
+    : kind_(kind), path_(std::move(path)), code_(code) {
+    if (kind_ == Kind::cannotOpen)
+        description_ = "Couldn’t open “" + path_ + "”: " + systemMessage(code_);
+    else
+        description_ = "“" + path_ + "” is not a folder";
+}
+
+ScanError ScanError::cannotOpen(std::string path, std::int32_t code) {
+    return ScanError(Kind::cannotOpen, std::move(path), code);
+}
+
+ScanError ScanError::notADirectory(std::string path) {
+    return ScanError(Kind::notADirectory, std::move(path), 0);
+}
+
+} // namespace DiskCore

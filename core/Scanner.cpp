@@ -1,0 +1,291 @@
+#include "core/Scanner.h"
+
+#include "core/BufferPool.h"
+#include "core/DirListing.h"
+#include "core/ListingThreads.h"
+#include "core/Utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace DiskCore {
+
+namespace {
+
+// More listing threads than this would only add contention.
+constexpr std::int64_t maxListingThreads = 256;
+
+// The data-volume folder of a whole-disk scan, listed under its own mount.
+constexpr std::string_view dataVolumePath = "/System/Volumes/Data";
+
+struct InodeKey {
+    std::int32_t device;
+    std::uint64_t inode;
+    bool operator==(const InodeKey&) const = default;
+};
+
+struct InodeKeyHash {
+    std::size_t operator()(const InodeKey& key) const {
+        const std::uint64_t mixed =
+            (key.inode ^ (std::uint64_t(std::uint32_t(key.device)) << 40)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Everything one scan owns on the merging thread: the tree, the hard-link
+// set, the counters and the bookkeeping that ties each listing to its node.
+class ScanMerger {
+public:
+    ScanMerger(const ScanOptions& options, const DescentRule& rule,
+               const std::function<void(const ScanProgress&)>& progress,
+               std::shared_ptr<FileTree> tree)
+        : options_(options), rule_(rule), progress_(progress), tree_(std::move(tree)) {}
+
+    // Merges a finished listing, or keeps it until the listing of its parent
+    // folder is merged.
+    void accept(WorkResult&& result);
+    void finish();
+
+private:
+    // A merged listing whose subfolders are still being listed: entry k of it
+    // became node first + k when k < appended, and was left out otherwise.
+    struct OpenFolder {
+        NodeIndex first;
+        std::uint32_t appended;
+        std::uint32_t pendingSubfolders;
+    };
+
+    void place(WorkResult& result);
+    OpenFolder merge(NodeIndex node, const WorkResult& result);
+    void report(std::string_view currentPath, bool final);
+
+    const ScanOptions& options_;
+    const DescentRule& rule_;
+    const std::function<void(const ScanProgress&)>& progress_;
+    std::shared_ptr<FileTree> tree_;
+    std::unordered_set<InodeKey, InodeKeyHash> hardLinks_;
+    std::unordered_map<ListingID, OpenFolder> open_;
+    std::unordered_multimap<ListingID, WorkResult> early_;
+    std::vector<WorkResult> ready_;
+    std::int64_t files_ = 0;
+    std::int64_t directories_ = 0;
+    std::uint64_t bytes_ = 0;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point lastReport_ = start_;
+};
+
+void ScanMerger::accept(WorkResult&& result) {
+    ready_.push_back(std::move(result));
+    while (!ready_.empty()) {
+        WorkResult next = std::move(ready_.back());
+        ready_.pop_back();
+        place(next);
+    }
+}
+
+void ScanMerger::place(WorkResult& result) {
+    if (result.failure)
+        std::rethrow_exception(result.failure);
+    NodeIndex node = -1; // stays -1 when the folder itself was left out of a full tree
+    if (result.parent == noListing) {
+        node = FileTree::root;
+    } else {
+        const auto parent = open_.find(result.parent);
+        if (parent == open_.end()) {
+            early_.emplace(result.parent, std::move(result));
+            return;
+        }
+        OpenFolder& folder = parent->second;
+        if (result.entry < folder.appended)
+            node = folder.first + static_cast<NodeIndex>(result.entry);
+        if (--folder.pendingSubfolders == 0)
+            open_.erase(parent);
+    }
+    const OpenFolder merged = node >= 0 ? merge(node, result) : OpenFolder{0, 0, 0};
+    if (result.subfolderJobs > 0) {
+        open_.emplace(result.id, OpenFolder{merged.first, merged.appended, result.subfolderJobs});
+        const auto [from, to] = early_.equal_range(result.id);
+        for (auto it = from; it != to; ++it)
+            ready_.push_back(std::move(it->second));
+        early_.erase(from, to);
+    }
+}
+
+ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& result) {
+    FileTree& tree = *tree_;
+    const DirListing& listing = result.listing;
+    ++directories_;
+
+    const auto first = static_cast<NodeIndex>(tree.count());
+    std::uint32_t appended = 0;
+    // Entries that no longer fit in the tree are left out, their folder marked partial.
+    bool truncated = false;
+    for (const DirListing::Entry& entry : listing.entries) {
+        const std::string_view name = listing.name(entry);
+        if (!tree.canAppend(name.size())) {
+            truncated = true;
+            break;
+        }
+        NodeFlags flags;
+        if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
+            flags.insert(NodeFlags::hidden);
+        if (entry.bsdFlags & BsdFlags::anyProtected)
+            flags.insert(NodeFlags::systemProtected);
+        if (entry.bsdFlags & BsdFlags::systemNoUnlink)
+            flags.insert(NodeFlags::noUnlink);
+
+        std::uint64_t size = 0;
+        if (entry.kind == NodeKind::directory) {
+            flags.insert(rule_.flagsFor(entry, result.path, name));
+        } else {
+            size = entry.allocSize;
+            if (entry.kind == NodeKind::file && entry.linkCount > 1 &&
+                !hardLinks_.insert({entry.device, entry.inode}).second) {
+                size = 0;
+                flags.insert(NodeFlags::hardlinkDuplicate);
+            }
+            ++files_;
+            bytes_ += size;
+        }
+        tree.appendNode(name, node, entry.kind, size, flags);
+        ++appended;
+    }
+
+    std::int32_t runLength = static_cast<std::int32_t>(appended);
+    if (node == FileTree::root && options_.volumeUsedBytes &&
+        tree.canAppend(options_.hiddenSpaceName.size())) {
+        tree.setHiddenSpaceNode(
+            *tree.appendNode(options_.hiddenSpaceName, node, NodeKind::synthetic, 0, {}));
+        ++runLength;
+    }
+    if (runLength > 0)
+        tree.setChildRun(node, first, runLength);
+
+    const bool failed = listing.error != 0 && listing.error != ENOENT && listing.error != ENOTDIR;
+    if (failed || truncated) {
+        tree.insertFlags(node, listing.entries.empty() ? NodeFlags::noAccess : NodeFlags::partial);
+        tree.addNoAccess();
+    }
+    report(result.path, false);
+    return {first, appended, 0};
+}
+
+void ScanMerger::report(std::string_view currentPath, bool final) {
+    if (!progress_)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (!final && secondsBetween(lastReport_, now) < options_.progressInterval)
+        return;
+    lastReport_ = now;
+    ScanProgress report;
+    report.files = files_;
+    report.directories = directories_;
+    report.bytes = bytes_;
+    if (!final)
+        report.currentPath = repairUtf8(currentPath);
+    report.elapsed = secondsBetween(start_, now);
+    progress_(report);
+}
+
+void ScanMerger::finish() {
+    FileTree& tree = *tree_;
+    tree.computeTotals();
+    if (options_.volumeUsedBytes) {
+        const std::uint64_t used = *options_.volumeUsedBytes;
+        const std::uint64_t total = tree.totalSize();
+        tree.setHiddenSpace(used > total ? used - total : 0);
+    }
+    report({}, true);
+}
+
+std::int32_t deviceOf(const struct stat& info) {
+    return foldDevice(major(info.st_dev), minor(info.st_dev));
+}
+
+} // namespace
+
+std::string defaultRootName(std::string_view canonicalPath) {
+    if (canonicalPath == "/")
+        return "/";
+    std::string_view trimmed = canonicalPath;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
+                                        std::function<void(const ScanProgress&)> progress,
+                                        std::stop_token stop) const {
+    // A NUL inside the path would silently scan a shorter path.
+    if (path.find('\0') != std::string::npos)
+        throw ScanError::cannotOpen(path, EINVAL);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        throw ScanError::cannotOpen(path, errno);
+    const std::string rootPath(resolved);
+    std::free(resolved);
+
+    struct stat rootInfo;
+    if (::lstat(rootPath.c_str(), &rootInfo) != 0)
+        throw ScanError::cannotOpen(path, errno);
+    if (!S_ISDIR(rootInfo.st_mode))
+        throw ScanError::notADirectory(path);
+
+    DescentRule rule;
+    rule.crossMountPoints = options.crossMountPoints;
+    rule.allowedDevices.push_back(deviceOf(rootInfo));
+    if (rootPath == "/") {
+        struct stat dataInfo;
+        if (::lstat(std::string(dataVolumePath).c_str(), &dataInfo) == 0) {
+            rule.allowedDevices.push_back(deviceOf(dataInfo));
+            rule.skipPaths.emplace_back(dataVolumePath);
+        }
+    }
+
+    auto tree = std::make_shared<FileTree>(rootPath, std::max<std::int64_t>(1, treeLimits.maxNodes),
+                                           std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
+    tree->appendNode(options.rootDisplayName ? *options.rootDisplayName : defaultRootName(rootPath),
+                     -1, NodeKind::directory, 0, {});
+    ScanMerger merger(options, rule, progress, tree);
+
+    // One thread per listing that may run at once; each takes the newest
+    // folder queued, so the scan goes depth first.
+    const std::int64_t threadCount =
+        std::min(std::max<std::int64_t>(1, options.maxConcurrency), maxListingThreads);
+    const auto wakeEvery = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(options.progressInterval * 500), 1, 50));
+    BufferPool pool;
+    {
+        ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
+        std::vector<WorkResult> batch;
+        // Leaving this block by an exception stops the listings and waits for their threads.
+        while (threads.takeResults(batch, wakeEvery)) {
+            for (WorkResult& result : batch) {
+                if (stop.stop_requested())
+                    throw ScanCancelled();
+                merger.accept(std::move(result));
+            }
+        }
+    }
+    if (stop.stop_requested())
+        throw ScanCancelled();
+    merger.finish();
+    return tree;
+}
+
+} // namespace DiskCore
