@@ -152,6 +152,8 @@ TEST_F(ReviewTest, AReviewWithoutCandidatesFinishesAtOnceAndEmptiesTheMarks) {
         build({dir("small", {dir("cache", {file("x", 10 * MiB)})}), file("y", 5)}, "/data/scan");
     const NodeIndex small = t["small"];
     const auto model = watch(modelOf(t));
+    EXPECT_EQ(model->triage(), TriageStatus::idle());
+    EXPECT_EQ(model->advisor(), std::nullopt);
     model->setSafeSet(marksOn(*model, {small}));
     ASSERT_FALSE(model->hatchedKeys().empty());
     safeSetWrites = 0;
