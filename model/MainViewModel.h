@@ -5,7 +5,13 @@
 #include "core/FileTree.h"
 #include "core/ProtectionPolicy.h"
 #include "core/SafeMarks.h"
+#include "model/AdvisorState.h"
+#include "model/ClaudeCLI.h"
 #include "model/DeletionReport.h"
+#include "model/FolderAdvice.h"
+#include "model/Triage.h"
+#include "model/TriageRunner.h"
+#include "model/TriageStatus.h"
 #include "platform/ScanTarget.h"
 
 #include <QDateTime>
@@ -16,11 +22,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,7 +51,7 @@ struct DeletionProgress {
 // The model of one finished scan, read and driven by every view of the main
 // window: focus and selection, the chart slice and the sorted contents of the
 // focus, colours and hatching, the collector with its moves to the Trash and
-// their report, and the one-line notice.
+// their report, the one-line notice, the "Ask AI" sheet and the AI review.
 //
 // Main thread only. Each published property has a change signal that fires on
 // every write, also when the value is unchanged, except where a write is made
@@ -51,7 +59,8 @@ struct DeletionProgress {
 //
 // Models are shared objects (make()): a running deletion keeps its model alive
 // until it has finished, whoever else lets go of it. Release a model on the
-// main thread.
+// main thread. Releasing a model ends its AI requests: their `claude`
+// processes are terminated and their threads joined before it is gone.
 class MainViewModel : public QObject, public std::enable_shared_from_this<MainViewModel> {
     Q_OBJECT
 
@@ -89,6 +98,8 @@ public:
     const DiskCore::SafeSet& safeSet() const { return safeSet_; }
     SidebarTab sidebarTab() const { return sidebarTab_; }
     const std::set<std::int64_t>& hatchedKeys() const { return hatchedKeys_; }
+    const std::optional<AdvisorState>& advisor() const { return advisor_; }
+    const TriageStatus& triage() const { return triage_; }
     // The colour index of a first-ring node of the slice; none for any other node.
     std::optional<std::int64_t> colorIndex(DiskCore::NodeIndex node) const;
 
@@ -131,6 +142,23 @@ public:
     // How long a notice stays; only tests shorten it.
     void setNoticeDuration(std::chrono::milliseconds duration);
 
+    // "Ask AI: What Is This?": shows the answer for a live node with a path,
+    // from the answers kept so far unless refresh is true.
+    void askAI(DiskCore::NodeIndex node, bool refresh);
+    // Closes the sheet and abandons a running request.
+    void dismissAdvisor();
+    // "Find Junk with AI": starts a new review of the largest folders,
+    // replacing a running one and dropping the marks found so far.
+    void startTriage();
+    // Stops a running review; the marks found so far stay.
+    void stopTriage();
+    // Offers one batch's answer to the marks and re-hatches the chart.
+    void applyTriageAnswer(const std::vector<TriageItem>& items,
+                           const std::unordered_set<DiskCore::NodeIndex>& allowed);
+
+    // How the AI requests run `claude`; only tests change it.
+    void setClaudeOptions(ClaudeCLI::Options options) { claudeOptions_ = std::move(options); }
+
 signals:
     void focusChanged();
     void selectionChanged();
@@ -145,6 +173,8 @@ signals:
     void safeSetChanged();
     void sidebarTabChanged();
     void hatchedKeysChanged();
+    void advisorChanged();
+    void triageChanged();
 
 private:
     // One run of moves to the Trash. While it runs it holds its model, so the
@@ -163,6 +193,23 @@ private:
         std::vector<DiskCore::NodeIndex> failed;
         std::shared_ptr<MainViewModel> hold;
         std::thread worker; // the one move in flight
+    };
+
+    // One "Ask AI" request. Its thread ends its `claude` run when stopped; the
+    // request stays listed until its outcome is back on the main thread.
+    struct AdviceRequest {
+        std::uint64_t id;
+        DiskCore::NodeIndex node;
+        std::jthread thread;
+    };
+
+    // The review that runs or ran last; dropping it stops its runner.
+    struct Review {
+        std::unique_ptr<TriageRunner> runner;
+        std::int64_t total = 0;
+        std::int64_t done = 0;
+        std::int64_t failed = 0;
+        std::uint64_t id = 0;
     };
 
     // Every write of a published property notifies its readers.
@@ -190,6 +237,17 @@ private:
     // Node indices from outside (drops, menus of an older slice) may not fit this tree.
     bool isNode(DiskCore::NodeIndex node) const;
     bool deletionRuns() const { return deletionProgress_.has_value(); }
+    void setAdvisor(std::optional<AdvisorState> state) {
+        publish(advisor_, std::move(state), &MainViewModel::advisorChanged);
+    }
+    void setTriage(TriageStatus status) {
+        publish(triage_, std::move(status), &MainViewModel::triageChanged);
+    }
+    DiskCore::SuggestionExclusions exclusions() const;
+    void cancelAdvice();
+    void adviceArrived(std::uint64_t id, ClaudeResult<FolderAdvice> result);
+    void triageEvent(const TriageEvent& event);
+    void triageEnded(const std::optional<ClaudeCLIError>& failure);
     void startNextMove();
     void recordMove(const Platform::Trash::Outcome& outcome);
     void finishDeletion();
@@ -216,9 +274,18 @@ private:
     DiskCore::SafeSet safeSet_;
     SidebarTab sidebarTab_ = SidebarTab::contents;
     std::set<std::int64_t> hatchedKeys_;
+    std::optional<AdvisorState> advisor_;
+    TriageStatus triage_;
 
     // Plain.
     std::unordered_map<DiskCore::NodeIndex, std::int64_t> colorIndexByNode_;
     QTimer noticeTimer_;
     std::unique_ptr<Deletion> deletion_;
+    ClaudeCLI::Options claudeOptions_;
+    std::unordered_map<DiskCore::NodeIndex, FolderAdvice> adviceCache_;
+    std::list<AdviceRequest> adviceRequests_;
+    std::optional<std::uint64_t> adviceTask_; // the request the sheet waits for
+    std::uint64_t lastAdviceID_ = 0;
+    std::optional<Review> review_;
+    std::uint64_t lastReviewID_ = 0;
 };
