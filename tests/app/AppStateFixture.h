@@ -80,13 +80,16 @@ protected:
         return waitFor([this] { return state->runningScans() == 0; });
     }
 
-    // Starts a stand-in scan of the target and lets it finish with a small tree.
-    std::shared_ptr<MainViewModel> scanToResult(const Platform::ScanTarget& target,
-                                                bool ai = false) {
+    // Starts a stand-in scan of the target and lets it finish with a small tree
+    // (or the one the given ending builds for the scanned path).
+    std::shared_ptr<MainViewModel>
+    scanToResult(const Platform::ScanTarget& target, bool ai = false,
+                 const std::function<ScanStandIn::Ending(const std::string&)>& ending = {}) {
         const std::size_t index = scans.callCount();
         state->startScan(target, ai);
         EXPECT_TRUE(scans.waitForCalls(index + 1));
-        scans.finish(index, treeEnding(scans.call(index).path));
+        const std::string path = scans.call(index).path;
+        scans.finish(index, ending ? ending(path) : treeEnding(path));
         EXPECT_TRUE(waitForScansToEnd());
         return state->main();
     }

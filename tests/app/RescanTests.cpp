@@ -31,7 +31,9 @@ TEST_F(AppStateTest, ARescanRunsTheReviewAgainOnlyWhenItHadRun) {
         ASSERT_TRUE(waitForScansToEnd());
         EXPECT_EQ(state->screen(), c.reviewed ? Screen::reviewing : Screen::main);
         EXPECT_NE(state->main(), first);
-        EXPECT_EQ(state->main()->triage().isIdle(), !c.reviewed);
+        // A review without candidate folders is over at once.
+        EXPECT_EQ(state->main()->triage(),
+                  c.reviewed ? TriageStatus::finished(0) : TriageStatus::idle());
         EXPECT_EQ(state->recent().size(), 1u);
     }
 }
