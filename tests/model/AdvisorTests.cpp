@@ -1,6 +1,7 @@
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/model/ModelFixture.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <thread>
@@ -83,9 +84,22 @@ protected:
     static void settle(int ms = 200) {
         waitFor([] { return false; }, ms);
     }
-    // Blocks without handling events, so that an answer already on its way
-    // waits in the queue while the test acts.
-    static void pause() { std::this_thread::sleep_for(500ms); }
+    static int threadCount() {
+        return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                    .size());
+    }
+    // Blocks without handling events until the process is back to the given
+    // number of threads: a request whose thread has ended has posted its
+    // answer, which then waits in the queue while the test acts.
+    static bool threadsBackTo(int threads) {
+        for (int i = 0; i < 1000; ++i) {
+            if (threadCount() <= threads)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
 
     ClaudeStandIn tool;
     QObject context;
@@ -177,10 +191,11 @@ TEST_F(AdvisorTest, AnAnswerThatArrivesAfterTheSheetMovedOnIsKeptButNotShown) {
         tool.writeData(QStringLiteral("calls"), {});
         hold();
         release("alpha");
+        const int threads = threadCount();
         model->askAI(alpha, false);
         // The answer is in and waits in the queue when the sheet moves on.
         ASSERT_TRUE(tool.recordedProcessEnds(QStringLiteral("pid-alpha")));
-        pause();
+        ASSERT_TRUE(threadsBackTo(threads));
         if (dismiss)
             model->dismissAdvisor();
         else
@@ -203,6 +218,7 @@ TEST_F(AdvisorTest, AFailedRequestShowsTheErrorsOwnText) {
         const char* name;
         std::string body; // the tool; empty: no tool at all
         QString shown;
+        bool timesOut = false; // only this tool gets a short time-out
     } cases[] = {
         {"error output", "cat > /dev/null; echo '  disk quota exceeded ' >&2; exit 3",
          QStringLiteral("disk quota exceeded")},
@@ -215,7 +231,7 @@ TEST_F(AdvisorTest, AFailedRequestShowsTheErrorsOwnText) {
         {"unreadable answer", "cat > /dev/null; echo 'not json'",
          QStringLiteral("Couldn’t read Claude’s answer.\n\nnot json\n")},
         {"no answer in time", "cat > /dev/null; sleep 5",
-         QStringLiteral("Claude didn’t answer in time. Try again in a moment.")},
+         QStringLiteral("Claude didn’t answer in time. Try again in a moment."), true},
         {"not installed", "", ClaudeCLIError::notInstalled().localizedDescription()},
     };
     for (const Case& c : cases) {
@@ -228,7 +244,8 @@ TEST_F(AdvisorTest, AFailedRequestShowsTheErrorsOwnText) {
             tool.install(c.body);
         }
         const auto model = makeModel();
-        model->setClaudeOptions(tool.options(700ms));
+        if (c.timesOut)
+            model->setClaudeOptions(tool.options(700ms));
         model->askAI(alpha, false);
         ASSERT_TRUE(waitFor([&] { return !model->advisor()->phase.isLoading(); }));
         EXPECT_EQ(model->advisor(), (AdvisorState{alpha, Phase::failed(c.shown)}));

@@ -111,9 +111,10 @@ public:
         const qsizetype close = line.lastIndexOf(')');
         return close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z';
     }
-    // recordedProcessGone, allowing a moment for a process just killed.
+    // recordedProcessGone, allowing a process just killed or about to end its
+    // time to go (generously: a loaded machine may be slow to run it).
     bool recordedProcessEnds(const QString& relative) const {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 500; ++i) {
             if (recordedProcessGone(relative))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

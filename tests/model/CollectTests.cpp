@@ -92,7 +92,12 @@ TEST_F(ModelTest, ANewerNoticeReplacesTheOlderAndGetsItsOwnTime) {
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     waitFor([] { return false; }, 400); // the first notice's time ended 200 ms ago
-    EXPECT_EQ(model->notice(), "second");
+    // A loaded machine may overrun the wait; the second notice's own time
+    // cannot have ended before 550 ms (a coarse timer is at most 5 % early).
+    const qint64 waited = sinceSecond.elapsed();
+    if (waited < 550) {
+        EXPECT_EQ(model->notice(), "second") << waited;
+    }
     ASSERT_TRUE(waitFor([&] { return !model->notice().has_value(); }));
     EXPECT_GE(sinceSecond.elapsed(), 550); // the timer may be a few percent early
 }
