@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -301,6 +302,9 @@ TEST(Scanner, CancellationEndsWithScanCancelledAndStopsEveryThread) {
         } catch (const ScanCancelled&) {
         }
     }
+    // A joined thread leaves /proc/self/task a moment after the join returns.
+    for (int i = 0; i < 1000 && ScanFixture::threadCount() != threadsBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ScanFixture::threadCount(), threadsBefore);
 }
 

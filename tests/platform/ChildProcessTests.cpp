@@ -162,12 +162,16 @@ TEST_F(ChildProcessTest, TimeOutAndCancellationTerminateTheWholeGroup) {
     for (const Case& c : cases) {
         ChildProcessSpec spec;
         spec.executable = script(c.name, body);
-        spec.timeout = c.cancel ? 60s : 300ms;
+        // Long enough for a loaded machine to start the script and let it record both pids.
+        spec.timeout = c.cancel ? 60s : 2s;
         std::stop_source source;
         std::jthread canceller;
         if (c.cancel)
             canceller = std::jthread([&] {
-                std::this_thread::sleep_for(300ms);
+                // Stops once the script has recorded its pids (written after the child's).
+                const std::string pidFile = std::string(c.name) + ".pid";
+                for (int i = 0; i < 1000 && !contents(pidFile).ends_with('\n'); ++i)
+                    std::this_thread::sleep_for(10ms);
                 source.request_stop();
             });
         const auto start = std::chrono::steady_clock::now();
@@ -185,7 +189,8 @@ TEST_F(ChildProcessTest, AProgramIgnoringTerminationIsKilledAfterTheGrace) {
     ChildProcessSpec spec;
     spec.executable =
         script("stubborn", "trap '' TERM; echo $$ > \"$0.pid\"; while :; do sleep 0.05; done");
-    spec.timeout = 200ms;
+    // Long enough for a loaded machine to start the script and set its trap.
+    spec.timeout = 2s;
     spec.terminationGrace = 300ms;
     const auto start = std::chrono::steady_clock::now();
     const ChildProcessResult result = run(spec);

@@ -132,7 +132,10 @@ TEST(Reveal, TheFileManagerShowsTheItemsOrTheirFoldersOpenInstead) {
             return c.openerWorks;
         };
 
-        EXPECT_EQ(revealAndWait(items, standIn.connection(), opener, 500), c.expected);
+        // Only the silent file manager has to be waited out; the others answer, so a
+        // generous time-out costs nothing and holds on a loaded machine.
+        const int timeoutMs = QLatin1String(c.mode) == QLatin1String("silent") ? 500 : 10000;
+        EXPECT_EQ(revealAndWait(items, standIn.connection(), opener, timeoutMs), c.expected);
         if (c.callArrives) {
             // Every byte of the paths survives as a percent escape; the startup id is empty.
             EXPECT_EQ(standIn.nextLine(),

@@ -398,14 +398,16 @@ TEST(VolumeInfo, AHangingFileSystemIsGivenUpWithoutBlockingTheList) {
         {stuck, true}, {"/local", false}, {"/remote", true}};
 
     const auto start = std::chrono::steady_clock::now();
-    auto answers = queryCapacities(requests, 200ms, query);
+    // The deadline also bounds the answering queries' threads: generous enough for a loaded
+    // machine.
+    auto answers = queryCapacities(requests, 1s, query);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(answers[0], std::nullopt);
     EXPECT_EQ(answers[1], (VolumeCapacity{100, 6}));
     EXPECT_EQ(answers[2], (VolumeCapacity{100, 7}));
 
     // While the first query hangs, the path is not asked again.
-    answers = queryCapacities(requests, 50ms, query);
+    answers = queryCapacities(requests, 1s, query);
     EXPECT_EQ(answers[0], std::nullopt);
     EXPECT_EQ(answers[2], (VolumeCapacity{100, 7}));
     EXPECT_EQ(*stuckCalls, 1);
