@@ -31,17 +31,9 @@ struct FdCloser {
     }
 };
 
+// The kind getdents64 reports, read through the same rule as a file mode.
 NodeKind kindFromDirentType(unsigned char type) {
-    switch (type) {
-    case DT_REG:
-        return NodeKind::file;
-    case DT_DIR:
-        return NodeKind::directory;
-    case DT_LNK:
-        return NodeKind::symlink;
-    default:
-        return NodeKind::other;
-    }
+    return nodeKindFromMode(DTTOIF(type));
 }
 
 std::uint32_t bsdFlagsFromAttributes(std::uint64_t attributes) {
