@@ -1,0 +1,246 @@
+#include "tests/support/ScreenShots.h"
+#include "views/kit/Controls.h"
+#include "views/kit/ElidedLabel.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/Spinner.h"
+#include "views/kit/SymbolButton.h"
+#include "views/kit/Symbols.h"
+#include "views/kit/UiColors.h"
+#include "views/kit/UiFont.h"
+#include "views/kit/WrappedText.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr Symbol allSymbols[] = {
+    Symbol::arrowClockwise,
+    Symbol::folder,
+    Symbol::doc,
+    Symbol::sparkles,
+    Symbol::lockShield,
+    Symbol::lock,
+    Symbol::checkmarkSeal,
+    Symbol::checkmarkSealFill,
+    Symbol::checkmarkCircleFill,
+    Symbol::exclamationmarkTriangleFill,
+    Symbol::xmarkOctagonFill,
+    Symbol::questionmarkCircleFill,
+    Symbol::clockArrowCirclepath,
+    Symbol::externalDrive,
+    Symbol::chevronUp,
+    Symbol::chevronRight,
+    Symbol::arrowTurnUpRight,
+    Symbol::questionmarkSquareDashed,
+    Symbol::eyeSlash,
+    Symbol::tray,
+    Symbol::trayFull,
+    Symbol::trayAndArrowDown,
+    Symbol::trash,
+    Symbol::xmarkCircleFill,
+    Symbol::plus,
+    Symbol::minus,
+};
+
+} // namespace
+
+TEST(PlainText, InlineBoldEscapesEverythingAndBoldsOnlyPairedMarkers) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"**Scan + AI** also marks", "<b>Scan + AI</b> also marks"},
+        {"<b>x</b> & **a**", "&lt;b&gt;x&lt;/b&gt; &amp; <b>a</b>"},
+        {"a ** b", "a ** b"},
+        {"**a** and **b", "<b>a</b> and **b"},
+        {"no markers", "no markers"},
+        {"one\ntwo", "one<br>two"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inlineBold(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(PlainText, OneLineShowsControlsAndIsolatesDirectionChanges) {
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},
+        {"<b>x</b>", "<b>x</b>"},
+        {"%2", "%2"},
+        {"a\nb\tc\rd",
+         QString("a") + QChar(0x240A) + "b" + QChar(0x2409) + "c" + QChar(0x240D) + "d"},
+        {QString("x") + QChar(0x7F), QString("x") + QChar(0x2421)},
+        {QString("a") + QChar(0x200F) + "b",
+         QString(QChar(0x2068)) + "a" + QChar(0x200F) + "b" + QChar(0x2069)},
+        {QString("evil") + QChar(0x202E) + "gpj.exe",
+         QString(QChar(0x2068)) + "evil" + QChar(0x202E) + "gpj.exe" + QChar(0x2069)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(oneLine(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(PlainText, ToolTipsShowMarkupAsWrittenAndEmptyShowsNone) {
+    EXPECT_TRUE(plainToolTip(QString()).isEmpty());
+    const QString tip = plainToolTip("<b>x</b> %2");
+    EXPECT_TRUE(tip.contains("&lt;b&gt;x&lt;/b&gt; %2")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("<b>"));
+}
+
+TEST(WrappedText, WrapsLongWordsAnywhereAndElidesTheLastLine) {
+    WrappedText wrapped;
+    wrapped.font = uiFont(TextStyle::body);
+    wrapped.width = 120;
+    wrapped.text = QString(200, QChar('w'));
+    wrapped.maxLines = 3;
+    const auto lines = wrapped.lines();
+    ASSERT_EQ(lines.size(), 3);
+    for (const auto& line : lines)
+        EXPECT_LE(line.width, 120.0);
+    EXPECT_TRUE(lines.last().text.endsWith(QChar(0x2026)));
+
+    wrapped.text = "short\nnext";
+    wrapped.maxLines = 0;
+    const auto broken = wrapped.lines();
+    ASSERT_EQ(broken.size(), 2);
+    EXPECT_EQ(broken[0].text, "short");
+    EXPECT_EQ(broken[1].text, "next");
+
+    // A box one line high holds one line, whatever the line count allows.
+    wrapped.text = "several words that need more than one line of room";
+    wrapped.maxHeight = QFontMetricsF(wrapped.font).lineSpacing();
+    EXPECT_EQ(wrapped.lines().size(), 1);
+    wrapped.width = 0;
+    EXPECT_TRUE(wrapped.lines().isEmpty());
+}
+
+TEST(Symbols, EverySymbolDrawsInExactlyItsTintAtBothPixelRatios) {
+    EXPECT_FALSE(QIcon::fromTheme("folder-symbolic").isNull())
+        << "the icon theme is not reachable: " << QIcon::themeName().toStdString();
+    const QColor tint(0x20, 0x80, 0xF0);
+    for (const Symbol symbol : allSymbols) {
+        for (const qreal dpr : {1.0, 2.0}) {
+            const QPixmap pixmap = symbolPixmap(symbol, tint, 16, dpr);
+            EXPECT_EQ(pixmap.devicePixelRatio(), dpr);
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(image.width(), int(16 * dpr));
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 200)
+                        continue;
+                    ++opaque;
+                    EXPECT_LE(std::abs(c.red() - tint.red()), 2);
+                    EXPECT_LE(std::abs(c.blue() - tint.blue()), 2);
+                }
+            EXPECT_GT(opaque, 4) << "symbol " << int(symbol) << " is empty";
+        }
+    }
+}
+
+TEST(UiColors, NamedColoursFollowTheApplicationPalette) {
+    useAppearance(false);
+    EXPECT_FALSE(isDark(QApplication::palette()));
+    QLabel* label = plainLabel("secondary", TextStyle::callout, UiColor::secondaryLabel);
+    const QColor lightText = label->palette().color(QPalette::WindowText);
+    EXPECT_NEAR(lightText.alphaF(), 0.55, 0.01);
+
+    useAppearance(true);
+    EXPECT_TRUE(isDark(QApplication::palette()));
+    const QColor darkText = label->palette().color(QPalette::WindowText);
+    EXPECT_GT(darkText.lightness(), lightText.lightness());
+    EXPECT_EQ(uiColor(UiColor::orange), QColor(0xFF, 0x9F, 0x0A));
+    useAppearance(false);
+    EXPECT_EQ(uiColor(UiColor::orange), QColor(0xFF, 0x95, 0x00));
+    delete label;
+}
+
+TEST(UiFont, StylesScaleFromTheBodyFontAndFollowItsChanges) {
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(before.family(), 10));
+    EXPECT_DOUBLE_EQ(uiFont(TextStyle::largeTitle).pointSizeF(), 20.0);
+    EXPECT_EQ(uiFont(TextStyle::headline).weight(), QFont::Bold);
+    EXPECT_EQ(uiFont(TextStyle::title3, QFont::Medium).weight(), QFont::Medium);
+    EXPECT_GE(uiFont(TextStyle::caption).pointSizeF(), 7.0);
+    EXPECT_NE(uiFont(TextStyle::caption, {}, true).family(), uiFont(TextStyle::caption).family());
+    EXPECT_DOUBLE_EQ(pointFont(13).pointSizeF(), 10.0);
+
+    QLabel label;
+    setUiFont(&label, TextStyle::title2);
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), 13.1);
+    QApplication::setFont(QFont(before.family(), 20));
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), 26.2);
+    QApplication::setFont(before);
+}
+
+TEST(ElidedLabel, ShortensInTheMiddleAndShowsTheWholeTextAsPlainTooltip) {
+    const QString path = "/home/user/<b>x</b>/" + QString(300, QChar('a')) + "/%2/end.txt";
+    ElidedLabel label(path, Qt::ElideMiddle);
+    label.resize(200, label.sizeHint().height());
+    const QString shown = label.shownText();
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(shown.startsWith("/home")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("end.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(label.toolTip().contains("&lt;b&gt;x&lt;/b&gt;"));
+
+    label.setText("a\nb");
+    label.resize(400, label.height());
+    EXPECT_FALSE(label.isElided());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    EXPECT_EQ(label.shownText(), QString("a") + QChar(0x240A) + "b");
+}
+
+TEST(Spinner, TurnsOnlyWhileVisible) {
+    Spinner spinner(32);
+    EXPECT_FALSE(spinner.isAnimating());
+    spinner.show();
+    EXPECT_TRUE(spinner.isAnimating());
+    spinner.hide();
+    EXPECT_FALSE(spinner.isAnimating());
+}
+
+TEST(Controls, EaseOutFollowsTheStandardCurve) {
+    const QEasingCurve curve = easeOutCurve();
+    EXPECT_NEAR(curve.valueForProgress(0.5), 0.685, 0.02);
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(1.0), 1.0);
+}
+
+// A sheet of every symbol in the colours the screens use, for people to look at.
+TEST(Symbols, GallerySavedForBothAppearances) {
+    saveScreens(
+        [] {
+            auto* sheet = new QWidget;
+            sheet->setAutoFillBackground(true);
+            auto* grid = new QGridLayout(sheet);
+            const UiColor colors[] = {UiColor::label, UiColor::secondaryLabel, UiColor::accent,
+                                      UiColor::orange, UiColor::green};
+            int column = 0;
+            for (const Symbol symbol : allSymbols) {
+                for (int row = 0; row < 5; ++row)
+                    grid->addWidget(new SymbolButton(symbol, colors[row], 20), row, column);
+                ++column;
+            }
+            auto* spinner = new Spinner(32);
+            grid->addWidget(spinner, 5, 0, 1, 2);
+            auto* elided =
+                new ElidedLabel("/a/very/long/path/that/does/not/fit/into/the/label.txt");
+            elided->setFixedWidth(160);
+            grid->addWidget(elided, 5, 2, 1, 8);
+            grid->addWidget(boldMarkedLabel("**Scan + AI** marks <b>x</b>", TextStyle::callout,
+                                            UiColor::secondaryLabel),
+                            5, 10, 1, 12);
+            return sheet;
+        },
+        "kit-symbols");
+    SUCCEED();
+}

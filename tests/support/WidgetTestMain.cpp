@@ -1,0 +1,21 @@
+#include "views/kit/Symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+// Widget tests run with a QApplication on the offscreen platform, in the Fusion
+// style and with the icon theme the application itself installs.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests at build time happens without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Marrowin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Marrowin"));
+    QApplication::setOrganizationDomain(QStringLiteral("marrowin.app"));
+    installIconTheme();
+    return RUN_ALL_TESTS();
+}
