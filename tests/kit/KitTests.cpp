@@ -66,7 +66,7 @@ TEST(PlainText, InlineBoldEscapesEverythingAndBoldsOnlyPairedMarkers) {
         EXPECT_EQ(inlineBold(c.in), c.out) << c.in.toStdString();
 }
 
-TEST(PlainText, OneLineShowsControlsAndIsolatesDirectionChanges) {
+TEST(PlainText, OneLineShowsControlsVisiblyAndIsolatesDirectionChanges) {
     const struct {
         QString in;
         QString out;
@@ -75,8 +75,9 @@ TEST(PlainText, OneLineShowsControlsAndIsolatesDirectionChanges) {
         {"<b>x</b>", "<b>x</b>"},
         {"%2", "%2"},
         {"a\nb\tc\rd",
-         QString("a") + QChar(0x240A) + "b" + QChar(0x2409) + "c" + QChar(0x240D) + "d"},
-        {QString("x") + QChar(0x7F), QString("x") + QChar(0x2421)},
+         QString("a") + QChar(0x21B5) + "b" + QChar(0x21E5) + "c" + QChar(0x21B5) + "d"},
+        {QString("x") + QChar(0x7F) + QChar(0x1B) + QChar(0x85),
+         QString("x") + QChar(0xFFFD) + QChar(0xFFFD) + QChar(0xFFFD)},
         {QString("a") + QChar(0x200F) + "b",
          QString(QChar(0x2068)) + "a" + QChar(0x200F) + "b" + QChar(0x2069)},
         {QString("evil") + QChar(0x202E) + "gpj.exe",
@@ -196,7 +197,7 @@ TEST(ElidedLabel, ShortensInTheMiddleAndShowsTheWholeTextAsPlainTooltip) {
     label.resize(400, label.height());
     EXPECT_FALSE(label.isElided());
     EXPECT_TRUE(label.toolTip().isEmpty());
-    EXPECT_EQ(label.shownText(), QString("a") + QChar(0x240A) + "b");
+    EXPECT_EQ(label.shownText(), QString("a") + QChar(0x21B5) + "b");
 }
 
 TEST(Spinner, TurnsOnlyWhileVisible) {

@@ -18,14 +18,12 @@ QString oneLine(const QString& text) {
     bool directional = false;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c < 0x20)
-            result.append(QChar(char16_t(0x2400 + c)));
-        else if (c == 0x7F)
-            result.append(QChar(char16_t(0x2421)));
-        else if (c >= 0x80 && c <= 0x9F)
-            result.append(QChar(char16_t(0xFFFD)));
-        else if (c == 0x2028 || c == 0x2029)
-            result.append(QChar(char16_t(0x2424)));
+        if (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029)
+            result.append(QChar(char16_t(0x21B5))); // ↵
+        else if (c == u'\t')
+            result.append(QChar(char16_t(0x21E5))); // ⇥
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            result.append(QChar::ReplacementCharacter);
         else {
             directional = directional || isDirectionControl(c);
             result.append(ch);

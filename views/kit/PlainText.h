@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// A name or path as it is shown on one line: line breaks, tabs and other
-// control characters become visible control pictures, and a text holding
-// direction controls is isolated so it cannot reorder the text around it.
+// A name or path as it is shown on one line: line breaks show as "↵", tabs
+// as "⇥" and other control characters as "�" (the interface's fonts have these
+// glyphs), and a text holding direction controls is isolated so it cannot
+// reorder the text around it.
 QString oneLine(const QString& text);
 
 // Text for a tooltip, shown as written (never as markup) and wrapping at
