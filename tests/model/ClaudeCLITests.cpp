@@ -263,6 +263,52 @@ TEST(ClaudeCLI, LocatesTheFixedPlacesInOrderSkippingFilesThatCannotRun) {
     }
 }
 
+TEST(ClaudeCLI, SearchesTheApplicationsPathAfterTheFixedPlacesAndBeforeTheLoginShell) {
+    if (ClaudeStandIn::realToolAtSystemPlaces())
+        GTEST_SKIP() << "a claude executable is installed at a system place";
+    ClaudeStandIn standIn;
+    const QString first = standIn.pathFolder(1) + QStringLiteral("/claude");
+    const QString second = standIn.pathFolder(2) + QStringLiteral("/claude");
+    const QString fromShell = standIn.homePath(QStringLiteral("shell-bin/claude"));
+    standIn.write(fromShell, "exit 0");
+    standIn.setShell("echo \"$HOME/shell-bin/claude\"");
+    standIn.write(second, std::string(ClaudeStandIn::record) +
+                              R"(echo '{"is_error":false,"structured_output":{"value":"path"}}')");
+
+    // Only on PATH: found there, ahead of the login shell, and run.
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+    const auto answer =
+        ClaudeCLI::ask<Probe>({}, {}, {}, QStringLiteral("sonnet"), {}, standIn.options());
+    ASSERT_TRUE(std::holds_alternative<Probe>(answer));
+    EXPECT_EQ(std::get<Probe>(answer).value, QStringLiteral("path"));
+
+    // Earlier on PATH but not a program: a plain file, then a folder.
+    standIn.write(first, "exit 0", false);
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+    QFile::remove(first);
+    QDir().mkpath(first);
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+
+    // A fixed place still comes first.
+    const QString fixed = standIn.homePath(QStringLiteral(".local/bin/claude"));
+    standIn.write(fixed, "exit 0");
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), fixed);
+    QFile::remove(fixed);
+
+    // Empty and relative entries never make the current folder decide.
+    QDir().mkpath(standIn.homePath(QStringLiteral("bin")));
+    standIn.write(standIn.homePath(QStringLiteral("claude")), "exit 0");
+    standIn.write(standIn.homePath(QStringLiteral("bin/claude")), "exit 0");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(standIn.home()));
+    const std::optional<QString> found = [&] {
+        const ScopedEnvironment path("PATH", ":bin:.");
+        return ClaudeCLI::locate(standIn.options());
+    }();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(found, fromShell);
+}
+
 TEST(ClaudeCLI, AsksTheLoginShellWhenTheFixedPlacesHoldNothing) {
     if (ClaudeStandIn::realToolAtSystemPlaces())
         GTEST_SKIP() << "a claude executable is installed at a system place";

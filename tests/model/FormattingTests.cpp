@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QLocale>
 

@@ -5,7 +5,7 @@
 #include "model/NeverSuggestStore.h"
 #include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/model/TemporaryDefaults.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/AppIdentity.h"
 #include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
