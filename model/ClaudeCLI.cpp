@@ -56,7 +56,7 @@ QString ClaudeCLIError::localizedDescription() const {
     switch (kind_) {
     case Case::notLoggedIn:
         return QStringLiteral(
-                   "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, "
+                   "Claude Code isn’t signed in. Run `claude` in a terminal and use /login, "
                    "then try again.\n\n") +
                detail_;
     case Case::failed:

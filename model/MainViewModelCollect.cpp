@@ -112,7 +112,7 @@ void MainViewModel::dontSuggestAgain(NodeIndex node) {
         return;
     neverSuggest_->add(QString::fromStdString(*path));
     showNotice(QStringLiteral("Won’t suggest ") + quotedName(*tree_, node) +
-               QStringLiteral(" again. Manage the list in Settings (⌘,)."));
+               QStringLiteral(" again. Manage the list in Settings (Ctrl+,)."));
 }
 
 void MainViewModel::revealInFinder(NodeIndex node) {

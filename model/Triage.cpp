@@ -141,7 +141,7 @@ const QString& schema() {
 }
 
 QString makeSystemPrompt(const QString& appName) {
-    return QStringLiteral("You are an expert on the macOS file system helping a user of ") +
+    return QStringLiteral("You are an expert on the Linux file system helping a user of ") +
            appName +
            QStringLiteral(
                ", a disk space analyzer, find space they can free without losing anything. You see "

@@ -60,7 +60,7 @@ TEST(Collector, AddSequences) {
         {"protection is tested before coverage",
          {"Users/ann/Projects", "Users/ann/Projects/Keep/c"},
          {Result::added(0),
-          Result::rejected("Protected by the system (SIP or the immutable flag)")},
+          Result::rejected("Protected by the system (the immutable flag)")},
          {"Users/ann/Projects"}},
         {"a parent over a nested replacement counts only its direct items",
          {"Users/ann/Projects/a", "Users/ann/Projects", "Users/ann/Movies/m", "Users/ann/Movies"},

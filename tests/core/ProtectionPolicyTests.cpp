@@ -32,12 +32,11 @@ void expectReasons(const ProtectionPolicy& policy, const std::vector<PathRow>& r
 TEST(ProtectionPolicy, ReasonTextsAreExact) {
     EXPECT_EQ(ProtectionReason::root, "It is the root of the scan");
     EXPECT_EQ(ProtectionReason::synthetic, "It is an estimate of system space, not a file");
-    EXPECT_EQ(ProtectionReason::systemProtected,
-              "Protected by the system (SIP or the immutable flag)");
-    EXPECT_EQ(ProtectionReason::noUnlink, "macOS doesn\xe2\x80\x99t allow moving this folder");
+    EXPECT_EQ(ProtectionReason::systemProtected, "Protected by the system (the immutable flag)");
+    EXPECT_EQ(ProtectionReason::noUnlink, "Linux doesn\xe2\x80\x99t allow moving this folder");
     EXPECT_EQ(ProtectionReason::noPath, "No path to the file");
     EXPECT_EQ(ProtectionReason::topLevelFolder, "Top-level system or user folder");
-    EXPECT_EQ(ProtectionReason::systemPath, "macOS system path");
+    EXPECT_EQ(ProtectionReason::systemPath, "Linux system path");
     EXPECT_EQ(ProtectionReason::linuxSystemPath, "Linux system path");
 }
 
@@ -54,7 +53,9 @@ TEST(ProtectionPolicy, ListsBuiltFromTheHomeDirectory) {
 
     const ProtectionPolicy host = ProtectionPolicy::forHost("/home/ann");
     EXPECT_EQ(host.protectedTrees, ProtectionPolicy("/home/ann").protectedTrees);
-    EXPECT_EQ(host.protectedExact, ProtectionPolicy("/home/ann").protectedExact);
+    std::set<std::string> exact = ProtectionPolicy("/home/ann").protectedExact;
+    exact.insert({"/home", "/root", "/srv", "/mnt", "/media", "/run", "/run/media", "/boot"});
+    EXPECT_EQ(host.protectedExact, exact);
     EXPECT_EQ(host.hostTrees,
               (std::vector<std::string>{"/boot", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
                                         "/proc", "/sys", "/snap", "/var/lib"}));
@@ -83,6 +84,7 @@ TEST(ProtectionPolicy, PathRules) {
                       {"/system/x", allowed}, // case-sensitive
                       {"/etc", topLevel},
                       {"/etc/passwd", allowed}, // only the host policy guards Linux trees
+                      {"/home", allowed},
                       {"/var/lib/dpkg", allowed},
                   });
 }
@@ -108,6 +110,23 @@ TEST(ProtectionPolicy, HostPolicyAddsTheLinuxSystemTrees) {
                       {"/home/ann", topLevel},
                       {"/home/ann/Downloads", topLevel},
                       {"/home/ann/.cache", allowed},
+                      // The top-level folders themselves, not what lies in them.
+                      {"/home", topLevel},
+                      {"/home/bob", allowed},
+                      {"/root", topLevel},
+                      {"/root/.cache", allowed},
+                      {"/srv", topLevel},
+                      {"/srv/www", allowed},
+                      {"/mnt", topLevel},
+                      {"/mnt/backup", allowed},
+                      {"/media", topLevel},
+                      {"/media/ann/USB", allowed},
+                      {"/run", topLevel},
+                      {"/run/media", topLevel},
+                      {"/run/media/ann/USB", allowed},
+                      {"/run/user/1000", allowed},
+                      {"/boot", topLevel},
+                      {"/homework", allowed},
                   });
 }
 

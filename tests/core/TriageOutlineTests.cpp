@@ -98,10 +98,10 @@ TEST(TriageOutline, ProtectedFoldersAreExploredButNotOffered) {
     });
     EXPECT_EQ(outline(t, ProtectionPolicy("/Users/ann")),
               (std::vector<std::string>{"/Users/ann/Library/Caches"}));
-    // The host policy protects /etc/… as well.
+    // The host policy protects /etc/… and /home itself as well.
     RulesTree linux({{"etc/big/x", 100 * MiB}, {"home/ann/.cache/x", 90 * MiB}});
     EXPECT_EQ(outline(linux, ProtectionPolicy::forHost("/home/ann")),
-              (std::vector<std::string>{"/home", "/home/ann/.cache"}));
+              (std::vector<std::string>{"/home/ann/.cache"}));
 }
 
 TEST(TriageOutline, NeverSuggestFoldersAreDroppedWithTheirContents) {

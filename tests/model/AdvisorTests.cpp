@@ -226,7 +226,7 @@ TEST_F(AdvisorTest, AFailedRequestShowsTheErrorsOwnText) {
          QStringLiteral("Claude Code exited with code 7.")},
         {"signed out",
          R"(cat > /dev/null; printf '{"is_error":true,"result":"Invalid API key · Please run /login"}')",
-         QStringLiteral("Claude Code isn’t signed in. Run `claude` in Terminal and use /login, "
+         QStringLiteral("Claude Code isn’t signed in. Run `claude` in a terminal and use /login, "
                         "then try again.\n\nInvalid API key · Please run /login")},
         {"unreadable answer", "cat > /dev/null; echo 'not json'",
          QStringLiteral("Couldn’t read Claude’s answer.\n\nnot json\n")},

@@ -23,7 +23,7 @@ struct Probe {
 };
 
 const QString signInText = QStringLiteral(
-    "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, then try again.\n\n");
+    "Claude Code isn’t signed in. Run `claude` in a terminal and use /login, then try again.\n\n");
 const QString unreadableText = QStringLiteral("Couldn’t read Claude’s answer.\n\n");
 
 // The failure's error, or a test failure when the result is something else.

@@ -32,7 +32,7 @@ TEST_F(ModelTest, CollectRefusesProtectedNodesWithTheReason) {
         {t["Hidden & System"],
          "“Hidden & System” can’t be deleted: It is an estimate of system space, not a file"},
         {t["sealed/s"],
-         "“s” can’t be deleted: Protected by the system (SIP or the immutable flag)"},
+         "“s” can’t be deleted: Protected by the system (the immutable flag)"},
     };
     const auto model = modelOf(t);
     for (const auto& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(ModelTest, DontSuggestAgainOnlyForFoldersWithAPath) {
     EXPECT_TRUE(NeverSuggestStore::shared().paths().isEmpty());
 
     model->dontSuggestAgain(m1);
-    const QString notice = "Won’t suggest “m1” again. Manage the list in Settings (⌘,).";
+    const QString notice = "Won’t suggest “m1” again. Manage the list in Settings (Ctrl+,).";
     EXPECT_EQ(model->notice(), notice);
     EXPECT_EQ(NeverSuggestStore::shared().paths(), QStringList{"/data/scan/m1"});
 

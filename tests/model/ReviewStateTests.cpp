@@ -227,7 +227,7 @@ TEST_F(ReviewTest, ASignInFailureEndsTheReviewWithItsText) {
     ASSERT_TRUE(waitFor([&] { return !model->triage().isRunning(); }));
     EXPECT_EQ(model->triage(),
               TriageStatus::failed(QStringLiteral(
-                  "Claude Code isn’t signed in. Run `claude` in Terminal and use "
+                  "Claude Code isn’t signed in. Run `claude` in a terminal and use "
                   "/login, then try again.\n\nInvalid API key · Please run /login")));
     EXPECT_TRUE(allGone(group));
     EXPECT_EQ(marked(*model), std::set<NodeIndex>{group[1]});
