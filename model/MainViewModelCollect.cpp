@@ -3,12 +3,10 @@
 
 #include "core/Utf8.h"
 #include "model/Formatting.h"
+#include "model/MainThreadHandOff.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/FileManager.h"
 #include "platform/Trash.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 using DiskCore::Collector;
 using DiskCore::NodeIndex;
@@ -149,20 +147,12 @@ void MainViewModel::confirmDeletion() {
 
 void MainViewModel::startNextMove() {
     const DiskCore::FileURL url = deletion_->items[deletion_->next].url;
-    const std::weak_ptr<MainViewModel> model = weak_from_this();
-    QCoreApplication* const app = QCoreApplication::instance();
-    deletion_->worker = std::thread([url, model, app] {
-        Platform::Trash::Outcome outcome = Platform::Trash::move(url);
-        // The outcome is handled on the main thread. The run holds the model,
-        // so the lock succeeds; the model is released here, outside its own
-        // event handling, if this was the last hold.
-        QMetaObject::invokeMethod(
-            app,
-            [model, outcome = std::move(outcome)] {
-                if (const std::shared_ptr<MainViewModel> self = model.lock())
-                    self->recordMove(outcome);
-            },
-            Qt::QueuedConnection);
+    deletion_->worker = std::thread([url, model = weak_from_this()] {
+        // The run holds the model, so the outcome always finds it; the model
+        // is released there if this was the last hold.
+        handToMainThread(model, [outcome = Platform::Trash::move(url)](MainViewModel& self) {
+            self.recordMove(outcome);
+        });
     });
 }
 
