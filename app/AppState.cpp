@@ -8,7 +8,6 @@
 #include "platform/FullDiskAccess.h"
 #include "platform/MountWatcher.h"
 
-#include <QDir>
 #include <QPointer>
 
 #include <algorithm>
@@ -229,7 +228,7 @@ void AppState::chooseFolder() {
     const std::optional<FolderChoice> choice = services_.folderPanel(request);
     if (!choice || !choice->url.isLocalFile())
         return;
-    const ScanTarget target{choice->url, folderDisplayName(choice->url), std::nullopt};
+    const ScanTarget target{choice->url, Platform::folderDisplayName(choice->url), std::nullopt};
     // A disabled checkbox cannot ask for the review, whatever the panel answers.
     startScan(target, choice->ai && request.checkboxEnabled);
 }
@@ -318,11 +317,4 @@ bool AppState::isInside(const QString& path, const QString& volumePath) {
     const std::string p = path.toStdString();
     const std::string v = volumePath.toStdString();
     return DiskCore::canonicallyEqual(p, v) || DiskCore::isPathInside(p, v);
-}
-
-QString AppState::standardizedPath(const QUrl& url) {
-    // Latin-1 carries the raw bytes through cleanPath unchanged: it only looks
-    // at "/" and ".".
-    const QString cleaned = QDir::cleanPath(QString::fromLatin1(Platform::pathFromFileURL(url)));
-    return QString::fromUtf8(cleaned.toLatin1());
 }

@@ -5,6 +5,7 @@
 #include "app/ScanFunction.h"
 #include "core/ScanOptions.h"
 #include "model/PublishedProperty.h"
+#include "platform/FilePaths.h"
 #include "platform/ScanTarget.h"
 #include "platform/VolumeInfo.h"
 
@@ -116,9 +117,8 @@ public:
     // True when path is volumePath or lies below it. Case-sensitive; canonically
     // equivalent Unicode sequences count as equal.
     static bool isInside(const QString& path, const QString& volumePath);
-    // The path of a file URL with "." and ".." resolved and no trailing "/";
-    // the key of a scan in recent().
-    static QString standardizedPath(const QUrl& url);
+    // The key of a scan in recent(): Platform::standardizedPath of its URL.
+    static QString standardizedPath(const QUrl& url) { return Platform::standardizedPath(url); }
     // The request that chooseFolder() hands to the folder panel.
     FolderPanelRequest folderPanelRequest() const;
 
