@@ -31,8 +31,7 @@ TEST_F(ModelTest, CollectRefusesProtectedNodesWithTheReason) {
         {0, "“root” can’t be deleted: It is the root of the scan"},
         {t["Hidden & System"],
          "“Hidden & System” can’t be deleted: It is an estimate of system space, not a file"},
-        {t["sealed/s"],
-         "“s” can’t be deleted: Protected by the system (the immutable flag)"},
+        {t["sealed/s"], "“s” can’t be deleted: Protected by the system (the immutable flag)"},
     };
     const auto model = modelOf(t);
     for (const auto& c : cases) {

@@ -5,8 +5,8 @@
 #include "model/NeverSuggestStore.h"
 #include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
-#include "tests/support/ScopedEnvironment.h"
 #include "tests/model/TemporaryDefaults.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
