@@ -1,6 +1,6 @@
 #include "core/ProtectionPolicy.h"
 
-#include "RulesTreeFixture.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace DiskCore;
+using TestTree::fromPaths;
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(ProtectionPolicy, PathsCompareUnderCanonicalEquivalence) {
 }
 
 TEST(ProtectionPolicy, NodeRulesInOrder) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Users/ann/Sealed/", 0, NodeFlags::systemProtected},
         {"Users/ann/Sealed/file", 5},
         {"Users/ann/Fixed/", 0, NodeFlags::noUnlink},
@@ -174,32 +175,32 @@ TEST(ProtectionPolicy, NodeRulesInOrder) {
         {"usr/bin/ls", systemPath},
     };
     for (const auto& [relative, reason] : rows)
-        EXPECT_EQ(policy.reason(t[relative], t.tree), reason) << "/" << relative;
+        EXPECT_EQ(policy.reason(t[relative], *t.tree), reason) << "/" << relative;
 }
 
 TEST(ProtectionPolicy, SyntheticAncestorOutranksSystemProtection) {
     // A node below the estimate (built by hand: the scanner never does this)
     // answers the estimate's reason even when it carries systemProtected.
-    RulesTree t({
+    auto t = fromPaths({
         {"Estimate/", 0, {}, NodeKind::synthetic},
         {"Estimate/inner", 1, NodeFlags::systemProtected},
     });
-    EXPECT_EQ(ProtectionPolicy("/home/x").reason(t["Estimate/inner"], t.tree),
+    EXPECT_EQ(ProtectionPolicy("/home/x").reason(t["Estimate/inner"], *t.tree),
               std::string(ProtectionReason::synthetic));
 }
 
 TEST(ProtectionPolicy, RootAnswersItsOwnReasonWhateverItsPath) {
     for (const std::string rootPath : {"/", "/Users/ann/Movies", "/tmp/scan"}) {
-        RulesTree t({{"a", 1}}, rootPath);
-        EXPECT_EQ(ProtectionPolicy("/Users/ann").reason(FileTree::root, t.tree),
+        auto t = fromPaths({{"a", 1}}, rootPath);
+        EXPECT_EQ(ProtectionPolicy("/Users/ann").reason(FileTree::root, *t.tree),
                   std::string(ProtectionReason::root));
     }
 }
 
 TEST(ProtectionPolicy, InvalidUtf8PathsAreRepairedBeforeTheRules) {
-    RulesTree t({{"usr/b\xff", 1}, {"opt", 1}, {"o\xffpt", 1}});
+    auto t = fromPaths({{"usr/b\xff", 1}, {"opt", 1}, {"o\xffpt", 1}});
     const ProtectionPolicy policy("/Users/ann");
-    EXPECT_EQ(policy.reason(t["usr/b\xff"], t.tree), systemPath);
-    EXPECT_EQ(policy.reason(t["opt"], t.tree), topLevel);
-    EXPECT_EQ(policy.reason(t["o\xffpt"], t.tree), allowed);
+    EXPECT_EQ(policy.reason(t["usr/b\xff"], *t.tree), systemPath);
+    EXPECT_EQ(policy.reason(t["opt"], *t.tree), topLevel);
+    EXPECT_EQ(policy.reason(t["o\xffpt"], *t.tree), allowed);
 }

@@ -3,10 +3,10 @@
 #include "model/HighlightState.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
-#include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
 #include "tests/model/TemporaryDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
