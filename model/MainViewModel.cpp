@@ -20,7 +20,6 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<DiskCore::FileTree> tree,
       policy_(DiskCore::ProtectionPolicy::forHost(QDir::homePath().toStdString())),
       neverSuggest_(&NeverSuggestStore::shared()) {
     noticeTimer_.setSingleShot(true);
-    noticeTimer_.setInterval(defaultNoticeDuration);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] { setNotice(std::nullopt); });
 
     refresh();

@@ -141,8 +141,8 @@ public:
     void revealInFinder(DiskCore::NodeIndex node);
     void dontSuggestAgain(DiskCore::NodeIndex node);
 
-    // How long a notice stays; only tests shorten it.
-    void setNoticeDuration(std::chrono::milliseconds duration);
+    // How long the notices shown from now on stay; only tests change it.
+    void setNoticeDuration(std::chrono::milliseconds duration) { noticeDuration_ = duration; }
 
     // "Ask AI: What Is This?": shows the answer for a live node with a path,
     // from the answers kept so far unless refresh is true.
@@ -278,6 +278,7 @@ private:
     // Plain.
     std::unordered_map<DiskCore::NodeIndex, std::int64_t> colorIndexByNode_;
     QTimer noticeTimer_;
+    std::chrono::milliseconds noticeDuration_ = defaultNoticeDuration;
     std::unique_ptr<Deletion> deletion_;
     ClaudeCLI::Options claudeOptions_;
     std::unordered_map<DiskCore::NodeIndex, FolderAdvice> adviceCache_;

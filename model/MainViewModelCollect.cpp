@@ -95,11 +95,7 @@ void MainViewModel::showNotice(const QString& text) {
     setNotice(text);
     // Restarting the timer drops the older notice's clearing: every notice
     // gets its own full time.
-    noticeTimer_.start();
-}
-
-void MainViewModel::setNoticeDuration(std::chrono::milliseconds duration) {
-    noticeTimer_.setInterval(duration);
+    noticeTimer_.start(noticeDuration_);
 }
 
 void MainViewModel::dontSuggestAgain(NodeIndex node) {

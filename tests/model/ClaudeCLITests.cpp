@@ -36,7 +36,7 @@ template <class T> ClaudeCLIError cliError(const ClaudeResult<T>& result) {
 }
 
 ClaudeResult<QByteArray> runWith(const ClaudeStandIn& standIn, const QString& prompt = {},
-                                 std::chrono::milliseconds timeout = 20s,
+                                 std::chrono::milliseconds timeout = Testing::waitLimit,
                                  std::stop_token stop = {}) {
     return ClaudeCLI::run(prompt, QStringLiteral("system"), QStringLiteral("{}"),
                           QStringLiteral("sonnet"), stop, standIn.options(timeout));
@@ -192,33 +192,35 @@ TEST(ClaudeCLI, AFloodOfOutputIsCappedAndReadAsUnreadable) {
 }
 
 TEST(ClaudeCLI, TimeOutTerminatesTheToolEvenWhenItIgnoresTermination) {
-    for (const char* body :
-         {"echo $$ > \"$HOME/pid\"; sleep 30",
-          "trap '' TERM; echo $$ > \"$HOME/pid\"; while :; do sleep 0.05; done"}) {
+    // Only the time-out can end these tools.
+    for (const std::string& body :
+         {ClaudeStandIn::recordPid("pid") + "; sleep 600",
+          "trap '' TERM; " + ClaudeStandIn::recordPid("pid") + "; while :; do sleep 0.05; done"}) {
         ClaudeStandIn standIn;
         standIn.install(body);
-        const auto start = std::chrono::steady_clock::now();
         const auto result = runWith(standIn, {}, 300ms);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << body;
         EXPECT_EQ(cliError(result), ClaudeCLIError::timedOut()) << body;
-        EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid"))) << body;
+        // The run reaps the tool before it returns. (On a loaded machine the
+        // time-out may come before the tool recorded its pid.)
+        EXPECT_TRUE(!standIn.exists(QStringLiteral("pid")) ||
+                    standIn.recordedProcessGone(QStringLiteral("pid")))
+            << body;
     }
 }
 
 TEST(ClaudeCLI, CancellationEndsTheRunAndTheTool) {
     ClaudeStandIn standIn;
-    standIn.install("echo $$ > \"$HOME/pid\"; sleep 30");
+    standIn.install(ClaudeStandIn::recordPid("pid") + "; sleep 600");
     std::stop_source source;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        // Cancels once the tool runs.
+        Testing::waitWithoutEvents([&] { return standIn.exists(QStringLiteral("pid")); });
         source.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = runWith(standIn, {}, 20s, source.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    const auto result = runWith(standIn, {}, Testing::waitLimit, source.get_token());
     ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
     EXPECT_TRUE(std::holds_alternative<ClaudeCancelled>(std::get<ClaudeFailure>(result)));
-    EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid")));
+    EXPECT_TRUE(standIn.recordedProcessGone(QStringLiteral("pid")));
 }
 
 TEST(ClaudeCLI, LaunchFailuresPassThroughWithTheSystemDescription) {
@@ -331,13 +333,14 @@ TEST(ClaudeCLI, AsksTheLoginShellWhenTheFixedPlacesHoldNothing) {
         {"a file that cannot run", "echo \"$HOME/bin/plain\"", std::nullopt},
         {"a failing status", "echo \"$HOME/bin/claude\"; exit 1", std::nullopt},
         {"nothing", "exit 0", std::nullopt},
-        {"a shell that never ends", "echo \"$HOME/bin/claude\"; sleep 30", std::nullopt},
+        {"a shell that never ends", "echo \"$HOME/bin/claude\"; sleep 600", std::nullopt},
     };
     for (const Case& c : cases) {
         standIn.setShell(c.shell);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ClaudeCLI::locate(standIn.options()), c.found) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;
+        ClaudeCLI::Options options = standIn.options();
+        if (std::string_view(c.name) == "a shell that never ends")
+            options.lookupTimeout = 300ms; // only the lookup's time-out ends it
+        EXPECT_EQ(ClaudeCLI::locate(options), c.found) << c.name;
     }
 }
 

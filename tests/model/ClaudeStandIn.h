@@ -8,6 +8,7 @@
 
 #include "model/ClaudeCLI.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -83,38 +83,35 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Options that keep every wait short and use the stand-in shell.
-    ClaudeCLI::Options options(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    // Options that use the stand-in shell.
+    // Only a case that is about a time-out shortens one: the others must not
+    // depend on how fast a loaded machine starts the stand-ins.
+    ClaudeCLI::Options options(std::chrono::milliseconds timeout = Testing::waitLimit) const {
         ClaudeCLI::Options options;
         options.timeout = timeout;
         options.terminationGrace = std::chrono::milliseconds(300);
-        options.lookupTimeout = std::chrono::seconds(2);
+        options.lookupTimeout = Testing::waitLimit;
         options.loginShell = shellPath();
         return options;
     }
 
-    // True when the process whose pid the stand-in wrote to the file no
+    // Makes a shell line that records the shell's pid in the file whole
+    // (written aside, then renamed), so a test that sees the file can read it.
+    static std::string recordPid(const std::string& file) {
+        return "echo $$ > \"$HOME/" + file + ".new\"; mv \"$HOME/" + file + ".new\" \"$HOME/" +
+               file + "\"";
+    }
+    // True when the process whose pid the stand-in recorded in the file no
     // longer runs (gone or a zombie).
     bool recordedProcessGone(const QString& relative) const {
         const pid_t pid = read(relative).trimmed().toInt();
-        if (pid <= 0)
-            return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z';
+        return pid > 0 && !Testing::processIsRunning(pid);
     }
     // recordedProcessGone, allowing a process just killed or about to end its
-    // time to go (generously: a loaded machine may be slow to run it).
+    // time to go.
     bool recordedProcessEnds(const QString& relative) const {
-        for (int i = 0; i < 500; ++i) {
-            if (recordedProcessGone(relative))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        const pid_t pid = read(relative).trimmed().toInt();
+        return pid > 0 && Testing::processEnds(pid);
     }
     bool exists(const QString& relative) const { return QFile::exists(homePath(relative)); }
 

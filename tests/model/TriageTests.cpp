@@ -188,6 +188,8 @@ TEST(Triage, AskClaudeTurnsEachOutcomeIntoAnEventOrAnEndingFailure) {
         std::string tool; // empty: the answer below
         QByteArray answer;
         Outcome expected;
+        // Only the time-out case waits for a short time-out.
+        std::chrono::milliseconds timeout = Testing::waitLimit;
     } cases[] = {
         {"answer, ids outside the batch kept", "", items, done},
         {"empty answer", "", R"({"is_error":false,"structured_output":{"items":[]}})",
@@ -205,10 +207,11 @@ TEST(Triage, AskClaudeTurnsEachOutcomeIntoAnEventOrAnEndingFailure) {
          {},
          TriageEvent::batchFailed(4, QStringLiteral("Claude Code exited with code 2."))},
         {"time-out",
-         "sleep 30",
+         "sleep 600",
          {},
          TriageEvent::batchFailed(4, QStringLiteral("Claude didn’t answer in time. Try again in a "
-                                                    "moment."))},
+                                                    "moment.")),
+         300ms},
     };
     for (const Case& c : cases) {
         ClaudeStandIn standIn;
@@ -216,7 +219,8 @@ TEST(Triage, AskClaudeTurnsEachOutcomeIntoAnEventOrAnEndingFailure) {
             standIn.answer(c.answer);
         else
             standIn.install(c.tool);
-        EXPECT_EQ(Triage::askClaude(batch, 4, {}, standIn.options(300ms)), c.expected) << c.name;
+        EXPECT_EQ(Triage::askClaude(batch, 4, {}, standIn.options(c.timeout)), c.expected)
+            << c.name;
     }
 
     ClaudeStandIn standIn;
