@@ -18,13 +18,13 @@ using Testing::waitFor;
 namespace {
 
 // A stand-in for review requests. The batch text is "batch N"; the tool notes
-// its pid (whole) and its start in a shared log, waits until the test creates go-N,
-// notes its end and answers answer-N when the test wrote one, else one item
-// whose id is N.
+// its start in a shared log, then its pid (whole, so a test that sees the pid
+// knows the start is noted), waits until the test creates go-N, notes its end
+// and answers answer-N when the test wrote one, else one item whose id is N.
 const char* const reviewTool = R"(input=$(cat)
 n=${input#batch }
-echo $$ > "$HOME/pid.new-$n"; mv "$HOME/pid.new-$n" "$HOME/pid-$n"
 echo "start $n" >> "$HOME/log"
+echo $$ > "$HOME/pid.new-$n"; mv "$HOME/pid.new-$n" "$HOME/pid-$n"
 while [ ! -e "$HOME/go-$n" ]; do sleep 0.02; done
 echo "end $n" >> "$HOME/log"
 if [ -e "$HOME/answer-$n" ]; then cat "$HOME/answer-$n"; exit 0; fi
