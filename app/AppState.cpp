@@ -3,12 +3,11 @@
 #include "core/ScanError.h"
 #include "core/UnicodeCompare.h"
 #include "model/ClaudeCLI.h"
+#include "model/MainThreadHandOff.h"
 #include "model/MainViewModel.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/MountWatcher.h"
 
-#include <QDir>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -45,18 +44,6 @@ Outcome runScanFunction(const ScanFunction& scan, const std::string& path,
         outcome.failure = QStringLiteral("The scan failed for an unknown reason.");
     }
     return outcome;
-}
-
-// Runs call on the main thread with the state, if the state still exists then.
-template <typename Call>
-void postTo(AppState* receiver, const QPointer<AppState>& self, Call call) {
-    QMetaObject::invokeMethod(
-        receiver,
-        [self, call = std::move(call)] {
-            if (self)
-                call(*self);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -110,25 +97,22 @@ void AppState::runScan(std::int64_t id, const ScanTarget& target, bool ai) {
     options.volumeUsedBytes = target.volumeUsed;
     const std::string path = target.path().toStdString();
 
-    // The worker posts to this object and nothing else; the destructor joins
-    // it first, so the object outlives every post. The weak pointer still
-    // guards each call when it runs on the main thread.
-    AppState* const receiver = this;
+    // The destructor joins the worker, so the state outlives the worker; the
+    // guard keeps a report or outcome still in the queue from a state that is gone.
     const QPointer<AppState> self(this);
-    std::function<void(const ScanProgress&)> report = [receiver, self,
-                                                       id](const ScanProgress& progress) {
-        postTo(receiver, self,
-               [id, progress](AppState& state) { state.applyProgress(id, progress); });
+    std::function<void(const ScanProgress&)> report = [self, id](const ScanProgress& progress) {
+        handToMainThread(self,
+                         [id, progress](AppState& state) { state.applyProgress(id, progress); });
     };
 
     ScanJob& job = jobs_[id];
     job.target = target;
     job.ai = ai;
     job.thread = std::jthread([scan = services_.scan, path, options, report = std::move(report),
-                               receiver, self, id](std::stop_token stop) {
+                               self, id](std::stop_token stop) {
         const auto outcome =
             runScanFunction<ScanOutcome>(scan, path, options, report, std::move(stop));
-        postTo(receiver, self, [id, outcome](AppState& state) { state.scanEnded(id, outcome); });
+        handToMainThread(self, [id, outcome](AppState& state) { state.scanEnded(id, outcome); });
     });
 }
 
@@ -244,7 +228,7 @@ void AppState::chooseFolder() {
     const std::optional<FolderChoice> choice = services_.folderPanel(request);
     if (!choice || !choice->url.isLocalFile())
         return;
-    const ScanTarget target{choice->url, folderDisplayName(choice->url), std::nullopt};
+    const ScanTarget target{choice->url, Platform::folderDisplayName(choice->url), std::nullopt};
     // A disabled checkbox cannot ask for the review, whatever the panel answers.
     startScan(target, choice->ai && request.checkboxEnabled);
 }
@@ -333,11 +317,4 @@ bool AppState::isInside(const QString& path, const QString& volumePath) {
     const std::string p = path.toStdString();
     const std::string v = volumePath.toStdString();
     return DiskCore::canonicallyEqual(p, v) || DiskCore::isPathInside(p, v);
-}
-
-QString AppState::standardizedPath(const QUrl& url) {
-    // Latin-1 carries the raw bytes through cleanPath unchanged: it only looks
-    // at "/" and ".".
-    const QString cleaned = QDir::cleanPath(QString::fromLatin1(Platform::pathFromFileURL(url)));
-    return QString::fromUtf8(cleaned.toLatin1());
 }

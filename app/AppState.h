@@ -4,6 +4,8 @@
 #include "app/FolderPanel.h"
 #include "app/ScanFunction.h"
 #include "core/ScanOptions.h"
+#include "model/PublishedProperty.h"
+#include "platform/FilePaths.h"
 #include "platform/ScanTarget.h"
 #include "platform/VolumeInfo.h"
 
@@ -81,15 +83,15 @@ public:
     std::size_t runningScans() const { return jobs_.size(); }
 
     // Plain writes by the views (each notifies).
-    void setScreen(Screen screen) { publish(screen_, screen, &AppState::screenChanged); }
+    void setScreen(Screen screen) { publish(*this, screen_, screen, &AppState::screenChanged); }
     void setVolumes(QList<Platform::VolumeInfo> volumes) {
-        publish(volumes_, std::move(volumes), &AppState::volumesChanged);
+        publish(*this, volumes_, std::move(volumes), &AppState::volumesChanged);
     }
     void setHasFullDiskAccess(bool granted) {
-        publish(hasFullDiskAccess_, granted, &AppState::hasFullDiskAccessChanged);
+        publish(*this, hasFullDiskAccess_, granted, &AppState::hasFullDiskAccessChanged);
     }
     void setAlert(std::optional<AppAlert> alert) {
-        publish(alert_, std::move(alert), &AppState::alertChanged);
+        publish(*this, alert_, std::move(alert), &AppState::alertChanged);
     }
 
     // The scan flow.
@@ -115,9 +117,8 @@ public:
     // True when path is volumePath or lies below it. Case-sensitive; canonically
     // equivalent Unicode sequences count as equal.
     static bool isInside(const QString& path, const QString& volumePath);
-    // The path of a file URL with "." and ".." resolved and no trailing "/";
-    // the key of a scan in recent().
-    static QString standardizedPath(const QUrl& url);
+    // The key of a scan in recent(): Platform::standardizedPath of its URL.
+    static QString standardizedPath(const QUrl& url) { return Platform::standardizedPath(url); }
     // The request that chooseFolder() hands to the folder panel.
     FolderPanelRequest folderPanelRequest() const;
 
@@ -146,22 +147,17 @@ private:
         std::jthread thread;
     };
 
-    template <typename T, typename V>
-    void publish(T& field, V&& value, void (AppState::*changed)()) {
-        field = std::forward<V>(value);
-        emit(this->*changed)();
-    }
     void setProgress(DiskCore::ScanProgress progress) {
-        publish(progress_, std::move(progress), &AppState::progressChanged);
+        publish(*this, progress_, std::move(progress), &AppState::progressChanged);
     }
     void setTarget(std::optional<Platform::ScanTarget> target) {
-        publish(target_, std::move(target), &AppState::targetChanged);
+        publish(*this, target_, std::move(target), &AppState::targetChanged);
     }
     void setMain(std::shared_ptr<MainViewModel> model) {
-        publish(main_, std::move(model), &AppState::mainChanged);
+        publish(*this, main_, std::move(model), &AppState::mainChanged);
     }
     void setRecent(RecentScans recent) {
-        publish(recent_, std::move(recent), &AppState::recentChanged);
+        publish(*this, recent_, std::move(recent), &AppState::recentChanged);
     }
 
     void runScan(std::int64_t id, const Platform::ScanTarget& target, bool ai);

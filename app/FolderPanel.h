@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FilePaths.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -28,5 +30,5 @@ struct FolderChoice {
 // Runs the panel modally; none when the user cancelled.
 using FolderPanel = std::function<std::optional<FolderChoice>(const FolderPanelRequest&)>;
 
-// The name shown for a chosen folder: its last path component, "/" for the root.
-QString folderDisplayName(const QUrl& url);
+// The name shown for a chosen folder (the helper lives with the path helpers).
+using Platform::folderDisplayName;

@@ -46,6 +46,7 @@ ProtectionPolicy::ProtectionPolicy(const std::string& homeDirectory)
 
 ProtectionPolicy ProtectionPolicy::forHost(const std::string& homeDirectory) {
     ProtectionPolicy policy(homeDirectory);
+    policy.protectedExact.insert(linuxTopLevelFolders.begin(), linuxTopLevelFolders.end());
     policy.hostTrees.assign(linuxSystemTrees.begin(), linuxSystemTrees.end());
     return policy;
 }

@@ -18,12 +18,11 @@ class FileTree;
 namespace ProtectionReason {
 inline constexpr std::string_view root = "It is the root of the scan";
 inline constexpr std::string_view synthetic = "It is an estimate of system space, not a file";
-inline constexpr std::string_view systemProtected =
-    "Protected by the system (SIP or the immutable flag)";
-inline constexpr std::string_view noUnlink = "macOS doesn\u2019t allow moving this folder";
+inline constexpr std::string_view systemProtected = "Protected by the system (the immutable flag)";
+inline constexpr std::string_view noUnlink = "Linux doesn\u2019t allow moving this folder";
 inline constexpr std::string_view noPath = "No path to the file";
 inline constexpr std::string_view topLevelFolder = "Top-level system or user folder";
-inline constexpr std::string_view systemPath = "macOS system path";
+inline constexpr std::string_view systemPath = "Linux system path";
 inline constexpr std::string_view linuxSystemPath = "Linux system path";
 } // namespace ProtectionReason
 
@@ -31,6 +30,13 @@ inline constexpr std::string_view linuxSystemPath = "Linux system path";
 // whole subtrees, after the platform-neutral rules.
 inline constexpr std::array<std::string_view, 10> linuxSystemTrees = {
     "/boot", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/proc", "/sys", "/snap", "/var/lib",
+};
+
+// The Linux counterparts of "/Users" and "/Volumes" and the other top-level
+// folders that the policy for the running host protects as exact paths
+// (what lies inside them stays collectable).
+inline constexpr std::array<std::string_view, 8> linuxTopLevelFolders = {
+    "/home", "/root", "/srv", "/mnt", "/media", "/run", "/run/media", "/boot",
 };
 
 // Protected trees, protected exact paths and allowed trees, built from the
@@ -46,7 +52,7 @@ struct ProtectionPolicy {
     explicit ProtectionPolicy(const std::string& homeDirectory);
 
     // The policy for the machine the application runs on: the rules above plus
-    // the Linux system trees.
+    // the Linux top-level folders and the Linux system trees.
     static ProtectionPolicy forHost(const std::string& homeDirectory);
 
     // None when the node may be collected or suggested.

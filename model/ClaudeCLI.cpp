@@ -56,7 +56,7 @@ QString ClaudeCLIError::localizedDescription() const {
     switch (kind_) {
     case Case::notLoggedIn:
         return QStringLiteral(
-                   "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, "
+                   "Claude Code isn’t signed in. Run `claude` in a terminal and use /login, "
                    "then try again.\n\n") +
                detail_;
     case Case::failed:
@@ -109,6 +109,14 @@ std::optional<QString> locate(const Options& options, std::stop_token stop) {
     for (const QString& place : places)
         if (isExecutableFile(place))
             return place;
+    // The desktop session hands the application the user's PATH, which a login
+    // shell may not rebuild. Only absolute folders count: an empty or relative
+    // entry would make the current folder decide what runs.
+    for (const QString& folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'))) {
+        const QString candidate = QDir::cleanPath(folder + QStringLiteral("/claude"));
+        if (folder.startsWith(QLatin1Char('/')) && isExecutableFile(candidate))
+            return candidate;
+    }
 
     const QString shell = options.loginShell.isEmpty() ? loginShell() : options.loginShell;
     if (shell.isEmpty())

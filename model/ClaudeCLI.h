@@ -84,9 +84,10 @@ bool requiresNewerMacOS();
 QString loginShell();
 
 // The path of the `claude` executable: the four fixed places (two of them in
-// $HOME) in order, then `command -v claude` in a login shell, which must
-// answer an absolute path. None when nothing is found (or the lookup is
-// stopped); never fails.
+// $HOME) in order, then the absolute folders of the application's own PATH in
+// order, then `command -v claude` in a login shell, which must answer an
+// absolute path. Only executable regular files count. None when nothing is
+// found (or the lookup is stopped); never fails.
 std::optional<QString> locate(const Options& options = {}, std::stop_token stop = {});
 
 // The folder the tool runs in: appName + "-claude" inside the temporary directory.

@@ -76,17 +76,17 @@ std::optional<FolderAdvice> FolderAdvice::fromJson(const QJsonValue& json) {
 
 const QString& FolderAdvice::schema() {
     static const QString text = QString::fromUtf8(
-        R"json({"type":"object","additionalProperties":false,"required":["what","owner","verdict","consequences","recreated","advice","confidence"],"properties":{"what":{"type":"string","description":"What this item is."},"owner":{"type":"string","description":"The app or part of macOS that creates it, or 'Unknown'."},"verdict":{"type":"string","enum":["safe","caution","dangerous","unknown"]},"consequences":{"type":"string","description":"What happens after deleting it."},"recreated":{"type":"string","description":"Whether and when it is recreated automatically."},"advice":{"type":"string","description":"The best way to reclaim this space."},"confidence":{"type":"string","enum":["high","medium","low"]}}})json");
+        R"json({"type":"object","additionalProperties":false,"required":["what","owner","verdict","consequences","recreated","advice","confidence"],"properties":{"what":{"type":"string","description":"What this item is."},"owner":{"type":"string","description":"The app or part of Linux that creates it, or 'Unknown'."},"verdict":{"type":"string","enum":["safe","caution","dangerous","unknown"]},"consequences":{"type":"string","description":"What happens after deleting it."},"recreated":{"type":"string","description":"Whether and when it is recreated automatically."},"advice":{"type":"string","description":"The best way to reclaim this space."},"confidence":{"type":"string","enum":["high","medium","low"]}}})json");
     return text;
 }
 
 QString FolderAdvice::makeSystemPrompt(const QString& appName) {
-    return QStringLiteral("You are an expert on the macOS file system helping a user of ") +
+    return QStringLiteral("You are an expert on the Linux file system helping a user of ") +
            appName +
            QStringLiteral(", a disk space analyzer, decide whether an item can be deleted. You see "
                           "only the scan data: the path, sizes, the names of the largest items "
                           "inside and the space per file extension. You cannot read file "
-                          "contents.\n\nWork out what the item is, which app or part of macOS "
+                          "contents.\n\nWork out what the item is, which app or part of Linux "
                           "creates it, and what happens if it is deleted. Deleting in ") +
            appName +
            QStringLiteral(

@@ -76,3 +76,22 @@ QString abbreviatingHome(const QString& path) {
         return QStringLiteral("~") + path.mid(home.size());
     return path;
 }
+
+QString oneLine(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            result += QStringLiteral("\\n");
+        else if (u == u'\r')
+            result += QStringLiteral("\\r");
+        else if (u == u'\t')
+            result += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            result += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        else
+            result += c;
+    }
+    return result;
+}

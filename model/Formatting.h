@@ -25,3 +25,9 @@ QString percentString(std::uint64_t part, std::uint64_t total);
 // The path with "~" in place of the user's home directory when it is the home
 // directory or lies inside it; any other path unchanged.
 QString abbreviatingHome(const QString& path);
+
+// The text as one line of a prompt: line feed, carriage return and tab as
+// "\n", "\r" and "\t", every other control character (U+0000–U+001F,
+// U+007F, U+0085) and the line and paragraph separators (U+2028, U+2029) as
+// "\u" and four lower-case hex digits; everything else unchanged.
+QString oneLine(const QString& text);

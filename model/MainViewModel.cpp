@@ -20,7 +20,6 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<DiskCore::FileTree> tree,
       policy_(DiskCore::ProtectionPolicy::forHost(QDir::homePath().toStdString())),
       neverSuggest_(&NeverSuggestStore::shared()) {
     noticeTimer_.setSingleShot(true);
-    noticeTimer_.setInterval(defaultNoticeDuration);
     connect(&noticeTimer_, &QTimer::timeout, this, [this] { setNotice(std::nullopt); });
 
     refresh();
@@ -38,9 +37,10 @@ std::optional<std::int64_t> MainViewModel::colorIndex(NodeIndex node) const {
 }
 
 void MainViewModel::refresh() {
-    publish(slice_, ChartSlice::make(*tree_, focus_, chartRings, ChartSlice::defaultMinAngle),
+    publish(*this, slice_,
+            ChartSlice::make(*tree_, focus_, chartRings, ChartSlice::defaultMinAngle),
             &MainViewModel::sliceChanged);
-    publish(children_, tree_->sortedChildren(focus_), &MainViewModel::childrenChanged);
+    publish(*this, children_, tree_->sortedChildren(focus_), &MainViewModel::childrenChanged);
 
     colorIndexByNode_.clear();
     for (const DiskCore::ChartSegment& segment : slice_.segments) {
@@ -52,7 +52,7 @@ void MainViewModel::refresh() {
     updateHatchedKeys();
 
     // Last: the chart compares the revision and then reads everything above.
-    publish(revision_, revision_ + 1, &MainViewModel::revisionChanged);
+    publish(*this, revision_, revision_ + 1, &MainViewModel::revisionChanged);
 }
 
 void MainViewModel::updateHatchedKeys() {

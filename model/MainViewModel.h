@@ -9,6 +9,7 @@
 #include "model/ClaudeCLI.h"
 #include "model/DeletionReport.h"
 #include "model/FolderAdvice.h"
+#include "model/PublishedProperty.h"
 #include "model/Triage.h"
 #include "model/TriageRunner.h"
 #include "model/TriageStatus.h"
@@ -105,16 +106,17 @@ public:
 
     // Plain writes by the views (each notifies).
     void setSelection(std::optional<DiskCore::NodeIndex> node) {
-        publish(selection_, node, &MainViewModel::selectionChanged);
+        publish(*this, selection_, node, &MainViewModel::selectionChanged);
     }
     void setSidebarTab(SidebarTab tab) {
-        publish(sidebarTab_, tab, &MainViewModel::sidebarTabChanged);
+        publish(*this, sidebarTab_, tab, &MainViewModel::sidebarTabChanged);
     }
     void setShowDeleteConfirmation(bool show) {
-        publish(showDeleteConfirmation_, show, &MainViewModel::showDeleteConfirmationChanged);
+        publish(*this, showDeleteConfirmation_, show,
+                &MainViewModel::showDeleteConfirmationChanged);
     }
     void setDeletionReport(std::optional<DeletionReport> report) {
-        publish(deletionReport_, std::move(report), &MainViewModel::deletionReportChanged);
+        publish(*this, deletionReport_, std::move(report), &MainViewModel::deletionReportChanged);
     }
     void removeFromCollector(DiskCore::NodeIndex node);
     // Replaces the accepted AI marks and re-hatches the chart.
@@ -139,8 +141,8 @@ public:
     void revealInFinder(DiskCore::NodeIndex node);
     void dontSuggestAgain(DiskCore::NodeIndex node);
 
-    // How long a notice stays; only tests shorten it.
-    void setNoticeDuration(std::chrono::milliseconds duration);
+    // How long the notices shown from now on stay; only tests change it.
+    void setNoticeDuration(std::chrono::milliseconds duration) { noticeDuration_ = duration; }
 
     // "Ask AI: What Is This?": shows the answer for a live node with a path,
     // from the answers kept so far unless refresh is true.
@@ -212,36 +214,32 @@ private:
         std::uint64_t id = 0;
     };
 
-    // Every write of a published property notifies its readers.
-    template <typename T, typename V>
-    void publish(T& field, V&& value, void (MainViewModel::*changed)()) {
-        field = std::forward<V>(value);
-        emit(this->*changed)();
+    void setFocus(DiskCore::NodeIndex node) {
+        publish(*this, focus_, node, &MainViewModel::focusChanged);
     }
-    void setFocus(DiskCore::NodeIndex node) { publish(focus_, node, &MainViewModel::focusChanged); }
     void setDeletionProgress(std::optional<DeletionProgress> progress) {
-        publish(deletionProgress_, progress, &MainViewModel::deletionProgressChanged);
+        publish(*this, deletionProgress_, progress, &MainViewModel::deletionProgressChanged);
     }
     void setNotice(std::optional<QString> text) {
-        publish(notice_, std::move(text), &MainViewModel::noticeChanged);
+        publish(*this, notice_, std::move(text), &MainViewModel::noticeChanged);
     }
     void setHatchedKeys(std::set<std::int64_t> keys) {
-        publish(hatchedKeys_, std::move(keys), &MainViewModel::hatchedKeysChanged);
+        publish(*this, hatchedKeys_, std::move(keys), &MainViewModel::hatchedKeysChanged);
     }
     void setCollector(DiskCore::Collector collector) {
-        publish(collector_, std::move(collector), &MainViewModel::collectorChanged);
+        publish(*this, collector_, std::move(collector), &MainViewModel::collectorChanged);
     }
     void assignSafeSet(DiskCore::SafeSet marks) {
-        publish(safeSet_, std::move(marks), &MainViewModel::safeSetChanged);
+        publish(*this, safeSet_, std::move(marks), &MainViewModel::safeSetChanged);
     }
     // Node indices from outside (drops, menus of an older slice) may not fit this tree.
     bool isNode(DiskCore::NodeIndex node) const;
     bool deletionRuns() const { return deletionProgress_.has_value(); }
     void setAdvisor(std::optional<AdvisorState> state) {
-        publish(advisor_, std::move(state), &MainViewModel::advisorChanged);
+        publish(*this, advisor_, std::move(state), &MainViewModel::advisorChanged);
     }
     void setTriage(TriageStatus status) {
-        publish(triage_, std::move(status), &MainViewModel::triageChanged);
+        publish(*this, triage_, std::move(status), &MainViewModel::triageChanged);
     }
     DiskCore::SuggestionExclusions exclusions() const;
     void cancelAdvice();
@@ -280,6 +278,7 @@ private:
     // Plain.
     std::unordered_map<DiskCore::NodeIndex, std::int64_t> colorIndexByNode_;
     QTimer noticeTimer_;
+    std::chrono::milliseconds noticeDuration_ = defaultNoticeDuration;
     std::unique_ptr<Deletion> deletion_;
     ClaudeCLI::Options claudeOptions_;
     std::unordered_map<DiskCore::NodeIndex, FolderAdvice> adviceCache_;

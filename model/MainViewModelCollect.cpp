@@ -3,12 +3,10 @@
 
 #include "core/Utf8.h"
 #include "model/Formatting.h"
+#include "model/MainThreadHandOff.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/FileManager.h"
 #include "platform/Trash.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 using DiskCore::Collector;
 using DiskCore::NodeIndex;
@@ -97,11 +95,7 @@ void MainViewModel::showNotice(const QString& text) {
     setNotice(text);
     // Restarting the timer drops the older notice's clearing: every notice
     // gets its own full time.
-    noticeTimer_.start();
-}
-
-void MainViewModel::setNoticeDuration(std::chrono::milliseconds duration) {
-    noticeTimer_.setInterval(duration);
+    noticeTimer_.start(noticeDuration_);
 }
 
 void MainViewModel::dontSuggestAgain(NodeIndex node) {
@@ -112,7 +106,7 @@ void MainViewModel::dontSuggestAgain(NodeIndex node) {
         return;
     neverSuggest_->add(QString::fromStdString(*path));
     showNotice(QStringLiteral("Won’t suggest ") + quotedName(*tree_, node) +
-               QStringLiteral(" again. Manage the list in Settings (⌘,)."));
+               QStringLiteral(" again. Manage the list in Settings (Ctrl+,)."));
 }
 
 void MainViewModel::revealInFinder(NodeIndex node) {
@@ -149,20 +143,12 @@ void MainViewModel::confirmDeletion() {
 
 void MainViewModel::startNextMove() {
     const DiskCore::FileURL url = deletion_->items[deletion_->next].url;
-    const std::weak_ptr<MainViewModel> model = weak_from_this();
-    QCoreApplication* const app = QCoreApplication::instance();
-    deletion_->worker = std::thread([url, model, app] {
-        Platform::Trash::Outcome outcome = Platform::Trash::move(url);
-        // The outcome is handled on the main thread. The run holds the model,
-        // so the lock succeeds; the model is released here, outside its own
-        // event handling, if this was the last hold.
-        QMetaObject::invokeMethod(
-            app,
-            [model, outcome = std::move(outcome)] {
-                if (const std::shared_ptr<MainViewModel> self = model.lock())
-                    self->recordMove(outcome);
-            },
-            Qt::QueuedConnection);
+    deletion_->worker = std::thread([url, model = weak_from_this()] {
+        // The run holds the model, so the outcome always finds it; the model
+        // is released there if this was the last hold.
+        handToMainThread(model, [outcome = Platform::Trash::move(url)](MainViewModel& self) {
+            self.recordMove(outcome);
+        });
     });
 }
 

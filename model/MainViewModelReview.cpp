@@ -1,11 +1,9 @@
 // "Ask AI: What Is This?" and the AI review of the largest folders.
 #include "model/MainViewModel.h"
 
+#include "model/MainThreadHandOff.h"
 #include "model/NeverSuggestStore.h"
 #include "model/NodeDescription.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <limits>
@@ -41,19 +39,14 @@ void MainViewModel::askAI(NodeIndex node, bool refresh) {
     const QString text = describeNode(node, *tree_, policy_);
     const std::uint64_t id = ++lastAdviceID_;
     AdviceRequest& request = adviceRequests_.emplace_back(AdviceRequest{id, node, {}});
-    // The thread holds the model weakly: the outcome is handed back through
-    // the application object and finds the model only while it exists.
-    request.thread = std::jthread([text, id, options = claudeOptions_, model = weak_from_this(),
-                                   app = QCoreApplication::instance()](std::stop_token stop) {
-        ClaudeResult<FolderAdvice> result = FolderAdvice::ask(text, stop, options);
-        QMetaObject::invokeMethod(
-            app,
-            [model, id, result = std::move(result)]() mutable {
-                if (const std::shared_ptr<MainViewModel> self = model.lock())
-                    self->adviceArrived(id, std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    // The thread holds the model weakly: the outcome finds the model only while it exists.
+    request.thread = std::jthread(
+        [text, id, options = claudeOptions_, model = weak_from_this()](std::stop_token stop) {
+            handToMainThread(model, [id, result = FolderAdvice::ask(text, stop, options)](
+                                        MainViewModel& self) mutable {
+                self.adviceArrived(id, std::move(result));
+            });
+        });
     adviceTask_ = id;
 }
 

@@ -21,30 +21,6 @@ constexpr std::size_t perFolder = 25;
 constexpr std::int64_t extensionRows = 10;
 constexpr std::int64_t extensionMaxVisited = 200000;
 
-// A name or path as one line of text: control characters become escapes.
-QString oneLine(const QString& decoded) {
-    QString result;
-    result.reserve(decoded.size());
-    for (const QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if (u == u'\n')
-            result += QStringLiteral("\\n");
-        else if (u == u'\r')
-            result += QStringLiteral("\\r");
-        else if (u == u'\t')
-            result += QStringLiteral("\\t");
-        else if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029)
-            result += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
-        else
-            result += c;
-    }
-    return result;
-}
-
-QString oneLine(const std::string& text) {
-    return oneLine(QString::fromStdString(text));
-}
-
 QString kindWord(NodeKind kind) {
     switch (kind) {
     case NodeKind::directory:
@@ -87,7 +63,8 @@ void appendLargestContents(NodeIndex folder, std::int64_t depth, FileTree& tree,
     const std::size_t shown = std::min(children.size(), perFolder);
     for (std::size_t k = 0; k < shown; ++k) {
         const NodeIndex child = children[k];
-        QString line = indent + QStringLiteral("- ") + oneLine(tree.name(child));
+        QString line =
+            indent + QStringLiteral("- ") + oneLine(QString::fromStdString(tree.name(child)));
         if (tree.isDirectory(child)) {
             line += QStringLiteral("/ — ") + formattedByteCount(tree.size(child)) +
                     QStringLiteral(", ") + itemCountPhrase(tree.itemCount(child));
@@ -144,9 +121,9 @@ QString describeNode(NodeIndex node, FileTree& tree, const DiskCore::ProtectionP
             lines.append(QString());
             lines.append(QStringLiteral("Space by file extension (whole subtree):"));
             for (const DiskCore::ExtensionStat& row : stats) {
-                lines.append(QStringLiteral("  ") + oneLine(row.name) + QStringLiteral(" — ") +
-                             formattedByteCount(row.size) + QStringLiteral(" in ") +
-                             itemCountPhrase(row.count));
+                lines.append(QStringLiteral("  ") + oneLine(QString::fromStdString(row.name)) +
+                             QStringLiteral(" — ") + formattedByteCount(row.size) +
+                             QStringLiteral(" in ") + itemCountPhrase(row.count));
             }
         }
     }

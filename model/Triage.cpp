@@ -48,27 +48,6 @@ std::optional<qint64> wholeNumber(const QJsonValue& value) {
     return static_cast<qint64>(real);
 }
 
-// The path with its control and line-separating characters written as
-// escapes, so that each candidate stays on one line of the prompt.
-QString oneLine(const QString& path) {
-    QString text;
-    text.reserve(path.size());
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        if (u == '\n')
-            text += QStringLiteral("\\n");
-        else if (u == '\r')
-            text += QStringLiteral("\\r");
-        else if (u == '\t')
-            text += QStringLiteral("\\t");
-        else if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
-            text += QStringLiteral("\\u{%1}").arg(unsigned(u), 0, 16);
-        else
-            text += c;
-    }
-    return text;
-}
-
 } // namespace
 
 std::optional<TriageItem> TriageItem::fromJson(const QJsonValue& json) {
@@ -141,7 +120,7 @@ const QString& schema() {
 }
 
 QString makeSystemPrompt(const QString& appName) {
-    return QStringLiteral("You are an expert on the macOS file system helping a user of ") +
+    return QStringLiteral("You are an expert on the Linux file system helping a user of ") +
            appName +
            QStringLiteral(
                ", a disk space analyzer, find space they can free without losing anything. You see "

@@ -1,5 +1,7 @@
 #include "model/TriageRunner.h"
 
+#include "model/MainThreadHandOff.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -44,16 +46,14 @@ void TriageRunner::stop() {
 void TriageRunner::startNext() {
     const qint64 index = static_cast<qint64>(next_++);
     Request request{index, {}};
-    request.thread = std::jthread([this, index](std::stop_token stop) {
-        auto outcome =
-            Triage::askClaude(batches_[static_cast<std::size_t>(index)], index, stop, options_);
-        // The runner outlives this thread: it joins every request before it goes.
-        QMetaObject::invokeMethod(
-            this,
-            [this, index, outcome = std::move(outcome)]() mutable {
-                requestEnded(index, std::move(outcome));
-            },
-            Qt::QueuedConnection);
+    // The runner outlives this thread (it joins every request before it
+    // goes), but not the outcome that waits in the queue.
+    request.thread = std::jthread([this, index, runner = QPointer(this)](std::stop_token stop) {
+        handToMainThread(runner, [index, outcome = Triage::askClaude(
+                                             batches_[static_cast<std::size_t>(index)], index, stop,
+                                             options_)](TriageRunner& self) mutable {
+            self.requestEnded(index, std::move(outcome));
+        });
     });
     running_.push_back(std::move(request));
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -68,6 +69,16 @@ std::optional<QByteArray> realPath(const QByteArray& path) {
     QByteArray out(resolved);
     std::free(resolved);
     return out;
+}
+
+// The path with its existing part resolved; the rest, not there yet, kept as it is.
+QByteArray resolvedAsFarAsItExists(const QByteArray& path) {
+    if (const auto resolved = realPath(path))
+        return *resolved;
+    if (path == "/")
+        return path;
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return joined(resolvedAsFarAsItExists(parentOf(path)), name);
 }
 
 std::optional<struct stat> statOf(const QByteArray& path, bool followLinks) {
@@ -180,8 +191,20 @@ QByteArray topdirOf(QByteArray folder, dev_t device) {
     return folder;
 }
 
+QByteArray userID() {
+    return QByteArray::number(static_cast<qulonglong>(geteuid()));
+}
+
+// Every Trash folder this user's items on the file system with the given top
+// may be in, whether it exists yet or not: the home Trash (resolved, as item
+// folders are) and the two kinds at the top.
+std::array<QByteArray, 3> knownTrashRoots(const QByteArray& homeRoot, const QByteArray& topdir) {
+    return {resolvedAsFarAsItExists(homeRoot), joined(topdir, ".Trash/" + userID()),
+            joined(topdir, ".Trash-" + userID())};
+}
+
 TrashChoice prepareTopdirTrash(const QByteArray& topdir) {
-    const QByteArray uid = QByteArray::number(static_cast<qulonglong>(geteuid()));
+    const QByteArray uid = userID();
 
     // A .Trash folder that the administrator set up: a real folder with the
     // sticky bit, holding one private folder per user.
@@ -329,16 +352,23 @@ Outcome move(const QByteArray& path) {
     }
 
     const QByteArray homeRoot = homeTrashRoot();
-    const TrashChoice choice = deviceOfNearest(homeRoot) == device
-                                   ? prepareHomeTrash(homeRoot)
-                                   : prepareTopdirTrash(topdirOf(folder, device));
+    const QByteArray topdir = topdirOf(folder, device);
+    // Checked before any Trash folder is created: a refused item changes nothing.
+    for (const QByteArray& root : knownTrashRoots(homeRoot, topdir)) {
+        if (root == item || root.startsWith(item + '/')) {
+            return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
+                               .arg(shown(item)));
+        }
+        // Moving an item that already lies in a Trash would hide it, or every
+        // item recorded there, from the tools that list the Trash.
+        if (item.startsWith(root + '/'))
+            return failure(QStringLiteral("“%1” is already in the Trash.").arg(shown(name)));
+    }
+
+    const TrashChoice choice = deviceOfNearest(homeRoot) == device ? prepareHomeTrash(homeRoot)
+                                                                   : prepareTopdirTrash(topdir);
     if (!choice.folder)
         return failure(choice.problem);
-    const QByteArray& root = choice.folder->root;
-    if (root == item || root.startsWith(item + '/')) {
-        return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
-                           .arg(shown(item)));
-    }
     return moveInto(*choice.folder, item);
 }
 

@@ -107,26 +107,13 @@ protected:
     std::unique_ptr<AppState> state;
 };
 
-// Counts the state's change signals by name.
-class ChangeCounter {
+// The names of the state's change signals in the order they fire.
+class ChangeCounter : public SignalRecorder {
 public:
     explicit ChangeCounter(AppState& state) {
-        using Signal = void (AppState::*)();
-        const std::pair<Signal, const char*> watched[] = {
-            {&AppState::screenChanged, "screen"},
-            {&AppState::volumesChanged, "volumes"},
-            {&AppState::hasFullDiskAccessChanged, "hasFullDiskAccess"},
-            {&AppState::progressChanged, "progress"},
-            {&AppState::targetChanged, "target"},
-            {&AppState::mainChanged, "main"},
-            {&AppState::alertChanged, "alert"},
-            {&AppState::recentChanged, "recent"},
-        };
-        for (const auto& [signal, name] : watched)
-            QObject::connect(&state, signal, &context_, [this, name] { names.emplace_back(name); });
+        watchChanges(state, &AppState::screenChanged, &AppState::volumesChanged,
+                     &AppState::hasFullDiskAccessChanged, &AppState::progressChanged,
+                     &AppState::targetChanged, &AppState::mainChanged, &AppState::alertChanged,
+                     &AppState::recentChanged);
     }
-    std::vector<std::string> names;
-
-private:
-    QObject context_; // ends the connections with the counter
 };

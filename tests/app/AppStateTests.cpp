@@ -387,27 +387,3 @@ TEST_F(AppStateTest, IsInsideComparesWholeComponentsAndCanonicalForms) {
     for (const Case& c : cases)
         EXPECT_EQ(AppState::isInside(c.path, c.volume), c.inside) << c.path.toStdString();
 }
-
-TEST_F(AppStateTest, StandardizedPathsAndFolderNames) {
-    struct Case {
-        QString path;
-        QString standardized;
-        QString name;
-    };
-    const Case cases[] = {
-        {"/home/tester/Photos", "/home/tester/Photos", "Photos"},
-        {"/home/tester/Photos/", "/home/tester/Photos", "Photos"},
-        {"/home/./tester/x/../Photos", "/home/tester/Photos", "Photos"},
-        {"/", "/", "/"},
-        {"/media/..", "/", "/"},
-    };
-    for (const Case& c : cases) {
-        const QUrl url = QUrl::fromLocalFile(c.path);
-        EXPECT_EQ(AppState::standardizedPath(url), c.standardized) << c.path.toStdString();
-        EXPECT_EQ(folderDisplayName(url), c.name) << c.path.toStdString();
-    }
-    // Bytes that are not UTF-8 survive the round trip through the URL.
-    const QUrl odd = Platform::fileURLFromPath(QByteArray("/data/caf\xe9/./x"));
-    EXPECT_EQ(AppState::standardizedPath(odd), QString::fromUtf8("/data/caf\xe9/x"));
-    EXPECT_EQ(folderDisplayName(odd), "x");
-}

@@ -2,6 +2,7 @@
 
 #include "app/ScanFunction.h"
 #include "core/ScanError.h"
+#include "tests/support/Waiting.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -47,7 +48,7 @@ public:
     }
 
     // Waits until at least n scans have started; false when that takes too long.
-    bool waitForCalls(std::size_t n, std::chrono::seconds timeout = std::chrono::seconds(10)) {
+    bool waitForCalls(std::size_t n, std::chrono::milliseconds timeout = Testing::waitLimit) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= n; });
     }

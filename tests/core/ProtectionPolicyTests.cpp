@@ -1,6 +1,6 @@
 #include "core/ProtectionPolicy.h"
 
-#include "RulesTreeFixture.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace DiskCore;
+using TestTree::fromPaths;
 
 namespace {
 
@@ -32,12 +33,11 @@ void expectReasons(const ProtectionPolicy& policy, const std::vector<PathRow>& r
 TEST(ProtectionPolicy, ReasonTextsAreExact) {
     EXPECT_EQ(ProtectionReason::root, "It is the root of the scan");
     EXPECT_EQ(ProtectionReason::synthetic, "It is an estimate of system space, not a file");
-    EXPECT_EQ(ProtectionReason::systemProtected,
-              "Protected by the system (SIP or the immutable flag)");
-    EXPECT_EQ(ProtectionReason::noUnlink, "macOS doesn\xe2\x80\x99t allow moving this folder");
+    EXPECT_EQ(ProtectionReason::systemProtected, "Protected by the system (the immutable flag)");
+    EXPECT_EQ(ProtectionReason::noUnlink, "Linux doesn\xe2\x80\x99t allow moving this folder");
     EXPECT_EQ(ProtectionReason::noPath, "No path to the file");
     EXPECT_EQ(ProtectionReason::topLevelFolder, "Top-level system or user folder");
-    EXPECT_EQ(ProtectionReason::systemPath, "macOS system path");
+    EXPECT_EQ(ProtectionReason::systemPath, "Linux system path");
     EXPECT_EQ(ProtectionReason::linuxSystemPath, "Linux system path");
 }
 
@@ -54,7 +54,9 @@ TEST(ProtectionPolicy, ListsBuiltFromTheHomeDirectory) {
 
     const ProtectionPolicy host = ProtectionPolicy::forHost("/home/ann");
     EXPECT_EQ(host.protectedTrees, ProtectionPolicy("/home/ann").protectedTrees);
-    EXPECT_EQ(host.protectedExact, ProtectionPolicy("/home/ann").protectedExact);
+    std::set<std::string> exact = ProtectionPolicy("/home/ann").protectedExact;
+    exact.insert({"/home", "/root", "/srv", "/mnt", "/media", "/run", "/run/media", "/boot"});
+    EXPECT_EQ(host.protectedExact, exact);
     EXPECT_EQ(host.hostTrees,
               (std::vector<std::string>{"/boot", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
                                         "/proc", "/sys", "/snap", "/var/lib"}));
@@ -83,6 +85,7 @@ TEST(ProtectionPolicy, PathRules) {
                       {"/system/x", allowed}, // case-sensitive
                       {"/etc", topLevel},
                       {"/etc/passwd", allowed}, // only the host policy guards Linux trees
+                      {"/home", allowed},
                       {"/var/lib/dpkg", allowed},
                   });
 }
@@ -108,6 +111,23 @@ TEST(ProtectionPolicy, HostPolicyAddsTheLinuxSystemTrees) {
                       {"/home/ann", topLevel},
                       {"/home/ann/Downloads", topLevel},
                       {"/home/ann/.cache", allowed},
+                      // The top-level folders themselves, not what lies in them.
+                      {"/home", topLevel},
+                      {"/home/bob", allowed},
+                      {"/root", topLevel},
+                      {"/root/.cache", allowed},
+                      {"/srv", topLevel},
+                      {"/srv/www", allowed},
+                      {"/mnt", topLevel},
+                      {"/mnt/backup", allowed},
+                      {"/media", topLevel},
+                      {"/media/ann/USB", allowed},
+                      {"/run", topLevel},
+                      {"/run/media", topLevel},
+                      {"/run/media/ann/USB", allowed},
+                      {"/run/user/1000", allowed},
+                      {"/boot", topLevel},
+                      {"/homework", allowed},
                   });
 }
 
@@ -130,7 +150,7 @@ TEST(ProtectionPolicy, PathsCompareUnderCanonicalEquivalence) {
 }
 
 TEST(ProtectionPolicy, NodeRulesInOrder) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Users/ann/Sealed/", 0, NodeFlags::systemProtected},
         {"Users/ann/Sealed/file", 5},
         {"Users/ann/Fixed/", 0, NodeFlags::noUnlink},
@@ -155,32 +175,32 @@ TEST(ProtectionPolicy, NodeRulesInOrder) {
         {"usr/bin/ls", systemPath},
     };
     for (const auto& [relative, reason] : rows)
-        EXPECT_EQ(policy.reason(t[relative], t.tree), reason) << "/" << relative;
+        EXPECT_EQ(policy.reason(t[relative], *t.tree), reason) << "/" << relative;
 }
 
 TEST(ProtectionPolicy, SyntheticAncestorOutranksSystemProtection) {
     // A node below the estimate (built by hand: the scanner never does this)
     // answers the estimate's reason even when it carries systemProtected.
-    RulesTree t({
+    auto t = fromPaths({
         {"Estimate/", 0, {}, NodeKind::synthetic},
         {"Estimate/inner", 1, NodeFlags::systemProtected},
     });
-    EXPECT_EQ(ProtectionPolicy("/home/x").reason(t["Estimate/inner"], t.tree),
+    EXPECT_EQ(ProtectionPolicy("/home/x").reason(t["Estimate/inner"], *t.tree),
               std::string(ProtectionReason::synthetic));
 }
 
 TEST(ProtectionPolicy, RootAnswersItsOwnReasonWhateverItsPath) {
     for (const std::string rootPath : {"/", "/Users/ann/Movies", "/tmp/scan"}) {
-        RulesTree t({{"a", 1}}, rootPath);
-        EXPECT_EQ(ProtectionPolicy("/Users/ann").reason(FileTree::root, t.tree),
+        auto t = fromPaths({{"a", 1}}, rootPath);
+        EXPECT_EQ(ProtectionPolicy("/Users/ann").reason(FileTree::root, *t.tree),
                   std::string(ProtectionReason::root));
     }
 }
 
 TEST(ProtectionPolicy, InvalidUtf8PathsAreRepairedBeforeTheRules) {
-    RulesTree t({{"usr/b\xff", 1}, {"opt", 1}, {"o\xffpt", 1}});
+    auto t = fromPaths({{"usr/b\xff", 1}, {"opt", 1}, {"o\xffpt", 1}});
     const ProtectionPolicy policy("/Users/ann");
-    EXPECT_EQ(policy.reason(t["usr/b\xff"], t.tree), systemPath);
-    EXPECT_EQ(policy.reason(t["opt"], t.tree), topLevel);
-    EXPECT_EQ(policy.reason(t["o\xffpt"], t.tree), allowed);
+    EXPECT_EQ(policy.reason(t["usr/b\xff"], *t.tree), systemPath);
+    EXPECT_EQ(policy.reason(t["opt"], *t.tree), topLevel);
+    EXPECT_EQ(policy.reason(t["o\xffpt"], *t.tree), allowed);
 }

@@ -2,7 +2,8 @@
 
 #include "core/ProtectionPolicy.h"
 
-#include "RulesTreeFixture.h"
+#include "tests/core/ResultPrinters.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace DiskCore;
+using TestTree::fromPaths;
 
 namespace {
 
@@ -18,9 +20,9 @@ using Result = SafeSet::InsertResult;
 
 const std::string decomposedE = "e\u0301";
 
-struct MarksTree : RulesTree {
+struct MarksTree : TestTree::BuiltTree {
     MarksTree()
-        : RulesTree({
+        : BuiltTree(fromPaths({
               {"Users/ann/Projects/build/x/obj", 30},
               {"Users/ann/Projects/buildx/y", 20},
               {"Users/ann/Projects/Other/z", 10},
@@ -29,12 +31,12 @@ struct MarksTree : RulesTree {
               {"Users/ann/Caf\u00e9/Old/h", 7},
               {"Users/ann/file", 1},
               {"Hidden", 3, {}, NodeKind::synthetic},
-          }) {}
+          })) {}
 
     // Every node of the tree offered for review.
     std::unordered_set<NodeIndex> everything() const {
         std::unordered_set<NodeIndex> all;
-        for (NodeIndex n = 0; n < tree.count(); ++n)
+        for (NodeIndex n = 0; n < tree->count(); ++n)
             all.insert(n);
         return all;
     }
@@ -45,7 +47,7 @@ struct MarksTree : RulesTree {
 
     // Offers a high-confidence mark for the folder, with every node offered.
     Result offer(SafeSet& set, const std::string& path) const {
-        return set.insert(mark(path), everything(), tree, policy, {});
+        return set.insert(mark(path), everything(), *tree, policy, {});
     }
 
     SafeSet markAll(const std::vector<std::string>& paths) const {
@@ -119,7 +121,7 @@ TEST(SafeSet, InsertRules) {
     for (const Row& row : rows) {
         MarksTree t;
         SafeSet set;
-        EXPECT_EQ(set.insert(t.mark(row.node, row.confidence), t.everything(), t.tree, t.policy,
+        EXPECT_EQ(set.insert(t.mark(row.node, row.confidence), t.everything(), *t.tree, t.policy,
                              excluded),
                   row.result)
             << row.title;
@@ -132,17 +134,17 @@ TEST(SafeSet, OnlyOfferedNodesAreAccepted) {
     SafeSet set;
     const Result notOffered = Result::rejected("not offered for review");
     const NodeIndex caches = t["Users/ann/Caches"];
-    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches"), {}, t.tree, t.policy, {}), notOffered);
-    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches", "low"), {t["Users/ann/Projects"]}, t.tree,
+    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches"), {}, *t.tree, t.policy, {}), notOffered);
+    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches", "low"), {t["Users/ann/Projects"]}, *t.tree,
                          t.policy, {}),
               notOffered);
     // An index outside the tree, even when offered, is not a folder of this review.
-    for (const NodeIndex outside : {NodeIndex{-1}, static_cast<NodeIndex>(t.tree.count())}) {
+    for (const NodeIndex outside : {NodeIndex{-1}, static_cast<NodeIndex>(t.tree->count())}) {
         const SafeMark bogus{outside, "cache", "r", "high"};
-        EXPECT_EQ(set.insert(bogus, {outside, caches}, t.tree, t.policy, {}), notOffered);
+        EXPECT_EQ(set.insert(bogus, {outside, caches}, *t.tree, t.policy, {}), notOffered);
     }
     EXPECT_TRUE(set.isEmpty());
-    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches"), {caches}, t.tree, t.policy, {}),
+    EXPECT_EQ(set.insert(t.mark("Users/ann/Caches"), {caches}, *t.tree, t.policy, {}),
               Result::added(0));
 }
 
@@ -150,7 +152,7 @@ TEST(SafeSet, RemovedNodesAreRejected) {
     MarksTree t;
     SafeSet set;
     const NodeIndex caches = t["Users/ann/Caches"];
-    t.tree.remove(std::span(&caches, 1));
+    t.tree->remove(std::span(&caches, 1));
     EXPECT_EQ(t.offer(set, "Users/ann/Caches/A"), Result::rejected("already removed"));
 }
 
@@ -165,10 +167,10 @@ TEST(SafeSet, NestingReplacesAndCovers) {
     EXPECT_EQ(t.offer(set, "Users/ann/Caches"), Result::alreadyCovered());
     EXPECT_EQ(set.count(), 2);
 
-    EXPECT_EQ(set.covering(t["Users/ann/Caches/A/f"], t.tree), t.mark("Users/ann/Caches"));
-    EXPECT_TRUE(set.isMarked(t["Users/ann/Caches"], t.tree));
-    EXPECT_EQ(set.covering(t["Users/ann"], t.tree), std::nullopt);
-    EXPECT_FALSE(set.isMarked(t["Users/ann/Projects"], t.tree));
+    EXPECT_EQ(set.covering(t["Users/ann/Caches/A/f"], *t.tree), t.mark("Users/ann/Caches"));
+    EXPECT_TRUE(set.isMarked(t["Users/ann/Caches"], *t.tree));
+    EXPECT_EQ(set.covering(t["Users/ann"], *t.tree), std::nullopt);
+    EXPECT_FALSE(set.isMarked(t["Users/ann/Projects"], *t.tree));
 }
 
 TEST(SafeSet, RootsTotalsAndPrune) {
@@ -176,18 +178,18 @@ TEST(SafeSet, RootsTotalsAndPrune) {
     SafeSet set = t.markAll({"Users/ann/Projects/Other", "Users/ann/Caches/A",
                              "Users/ann/Projects/buildx", "Users/ann/Caches/B"});
     EXPECT_EQ(
-        set.roots(t.tree),
+        set.roots(*t.tree),
         (std::vector<SafeMark>{t.mark("Users/ann/Caches/A"), t.mark("Users/ann/Projects/buildx"),
                                t.mark("Users/ann/Projects/Other"), t.mark("Users/ann/Caches/B")}));
-    EXPECT_EQ(set.totalSize(t.tree), 85u);
+    EXPECT_EQ(set.totalSize(*t.tree), 85u);
 
     // Moving the parent of two marked folders to the Trash drops both marks.
     const NodeIndex caches = t["Users/ann/Caches"];
-    t.tree.remove(std::span(&caches, 1));
-    set.prune(t.tree);
-    EXPECT_EQ(set.roots(t.tree), (std::vector<SafeMark>{t.mark("Users/ann/Projects/buildx"),
-                                                        t.mark("Users/ann/Projects/Other")}));
-    EXPECT_EQ(set.totalSize(t.tree), 30u);
+    t.tree->remove(std::span(&caches, 1));
+    set.prune(*t.tree);
+    EXPECT_EQ(set.roots(*t.tree), (std::vector<SafeMark>{t.mark("Users/ann/Projects/buildx"),
+                                                         t.mark("Users/ann/Projects/Other")}));
+    EXPECT_EQ(set.totalSize(*t.tree), 30u);
 }
 
 TEST(SafeSet, RemoveExcludedDropsOverlappingMarks) {
@@ -197,13 +199,13 @@ TEST(SafeSet, RemoveExcludedDropsOverlappingMarks) {
     ASSERT_EQ(set.count(), 4);
 
     const SafeSet before = set;
-    set.removeExcluded({}, t.tree);
+    set.removeExcluded({}, *t.tree);
     EXPECT_EQ(set, before);
 
     // One entry inside a mark, one holding a mark, one naming a mark in another normalisation.
     set.removeExcluded({{"/Users/ann/Projects/build", "/Users/ann/Caches/A/f",
                          "/Users/ann/Caf" + decomposedE + "/Old"}},
-                       t.tree);
+                       *t.tree);
     std::vector<NodeIndex> left;
     for (const auto& [node, mark] : set.marks())
         left.push_back(node);

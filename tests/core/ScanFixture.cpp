@@ -374,15 +374,4 @@ NodeIndex findNode(const FileTree& tree, const std::string& relative) {
     return node;
 }
 
-int threadCount() {
-    int count = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return -1;
-    while (const dirent* entry = ::readdir(tasks))
-        count += entry->d_name[0] != '.';
-    ::closedir(tasks);
-    return count;
-}
-
 } // namespace ScanFixture

@@ -92,7 +92,4 @@ std::shared_ptr<DiskCore::FileTree> scan(const std::string& path, std::int64_t c
 // The node at a path below the tree's root ("a/b"), or -1.
 DiskCore::NodeIndex findNode(const DiskCore::FileTree& tree, const std::string& relative);
 
-// Threads of this process right now.
-int threadCount();
-
 } // namespace ScanFixture

@@ -1,6 +1,7 @@
 #include "core/Scanner.h"
 
 #include "ScanFixture.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST(Scanner, CancellationEndsWithScanCancelledAndStopsEveryThread) {
         for (int k = 0; k < 20; ++k)
             ScanFixture::makeDir(dir / (std::to_string(i) + "/" + std::to_string(k)));
     }
-    const int threadsBefore = ScanFixture::threadCount();
+    const int threadsBefore = Testing::threadCount();
 
     std::stop_source early;
     early.request_stop();
@@ -302,10 +303,7 @@ TEST(Scanner, CancellationEndsWithScanCancelledAndStopsEveryThread) {
         } catch (const ScanCancelled&) {
         }
     }
-    // A joined thread leaves /proc/self/task a moment after the join returns.
-    for (int i = 0; i < 1000 && ScanFixture::threadCount() != threadsBefore; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ScanFixture::threadCount(), threadsBefore);
+    EXPECT_TRUE(Testing::threadsBackTo(threadsBefore));
 }
 
 TEST(Scanner, UnreadableFoldersAreMarkedAndTheScanGoesOn) {

@@ -1,5 +1,5 @@
 #include "core/SunburstLayout.h"
-#include "tests/core/TreeBuilder.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "core/TriageOutline.h"
 
 #include "core/ProtectionPolicy.h"
+#include "core/SafeMarks.h"
 
-#include "RulesTreeFixture.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace DiskCore;
+using TestTree::fromPaths;
 
 namespace {
 
@@ -28,12 +30,12 @@ std::vector<std::string> pathsOf(const std::vector<TriageCandidate>& candidates,
     return paths;
 }
 
-std::vector<std::string> outline(const RulesTree& t, const ProtectionPolicy& policy,
+std::vector<std::string> outline(const TestTree::BuiltTree& t, const ProtectionPolicy& policy,
                                  const SuggestionExclusions& excluded = {},
                                  std::int64_t maxLines = 600, std::int64_t maxDepth = 12) {
     return pathsOf(
-        TriageOutline::make(t.tree, policy, excluded, minSize, maxLines, maxDepth, FileTree::root),
-        t.tree);
+        TriageOutline::make(*t.tree, policy, excluded, minSize, maxLines, maxDepth, FileTree::root),
+        *t.tree);
 }
 
 } // namespace
@@ -49,31 +51,31 @@ TEST(TriageOutline, ThresholdIsTheLargerOfMinSizeAndAThousandthOfTheStart) {
         {8 * GB, {"/Bulk", "/Mid", "/Small"}}, // under 10 GB: threshold 50 MiB
     };
     for (const Row& row : rows) {
-        RulesTree t({
+        auto t = fromPaths({
             {"Bulk/blob", row.bulk},
             {"Mid/m", 1500 * MiB},
             {"Small/s", 60 * MiB},
             {"Tiny/t", 40 * MiB},
         });
         std::vector<std::string> got = outline(t, ProtectionPolicy("/home/ann"));
-        EXPECT_EQ(got, row.expected) << "scan of " << t.tree.totalSize() << " bytes";
+        EXPECT_EQ(got, row.expected) << "scan of " << t.tree->totalSize() << " bytes";
     }
 }
 
 TEST(TriageOutline, TwoTerabytesGiveTwoGigabytes) {
     // 2 TB in total: a folder of exactly 2 GB passes, one a byte smaller does not.
-    RulesTree t({
+    auto t = fromPaths({
         {"Rest/r", 2000 * GB - 4 * GB + 1},
         {"Exact/e", 2 * GB},
         {"Short/s", 2 * GB - 1},
     });
-    ASSERT_EQ(t.tree.totalSize(), 2000 * GB);
+    ASSERT_EQ(t.tree->totalSize(), 2000 * GB);
     EXPECT_EQ(outline(t, ProtectionPolicy("/home/ann")),
               (std::vector<std::string>{"/Rest", "/Exact"}));
 }
 
 TEST(TriageOutline, SkipsFlaggedFoldersAndFilesWithTheirContents) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Locked/", 0, NodeFlags::noAccess},
         {"Locked/Inner/x", 900 * MiB},
         {"Mount/", 0, NodeFlags::mountPoint},
@@ -90,7 +92,7 @@ TEST(TriageOutline, SkipsFlaggedFoldersAndFilesWithTheirContents) {
 }
 
 TEST(TriageOutline, ProtectedFoldersAreExploredButNotOffered) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Users/ann/Library/Caches/c", 300 * MiB},
         {"Users/ann/Library/Sealed/", 0, NodeFlags::systemProtected},
         {"Users/ann/Library/Sealed/Inner/s", 200 * MiB},
@@ -98,14 +100,14 @@ TEST(TriageOutline, ProtectedFoldersAreExploredButNotOffered) {
     });
     EXPECT_EQ(outline(t, ProtectionPolicy("/Users/ann")),
               (std::vector<std::string>{"/Users/ann/Library/Caches"}));
-    // The host policy protects /etc/… as well.
-    RulesTree linux({{"etc/big/x", 100 * MiB}, {"home/ann/.cache/x", 90 * MiB}});
+    // The host policy protects /etc/… and /home itself as well.
+    auto linux = fromPaths({{"etc/big/x", 100 * MiB}, {"home/ann/.cache/x", 90 * MiB}});
     EXPECT_EQ(outline(linux, ProtectionPolicy::forHost("/home/ann")),
-              (std::vector<std::string>{"/home", "/home/ann/.cache"}));
+              (std::vector<std::string>{"/home/ann/.cache"}));
 }
 
 TEST(TriageOutline, NeverSuggestFoldersAreDroppedWithTheirContents) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Work/Project/build/obj/o", 400 * MiB},
         {"Work/Project/src/s", 100 * MiB},
         {"Work/Caf\u00e9/x", 200 * MiB},
@@ -116,7 +118,7 @@ TEST(TriageOutline, NeverSuggestFoldersAreDroppedWithTheirContents) {
 }
 
 TEST(TriageOutline, LineAndDepthLimits) {
-    RulesTree t({
+    auto t = fromPaths({
         {"A/B/C/c", 300 * MiB},
         {"A/B/b", 100 * MiB},
         {"D/d", 200 * MiB},
@@ -142,7 +144,7 @@ TEST(TriageOutline, LineAndDepthLimits) {
 TEST(TriageOutline, EqualSizesComeOutInHeapOrder) {
     // Pushed in index order A, B, C, D; the heap's tie rules then give B, C, D, A
     // (a stable sort by size would give B, C, A, D).
-    RulesTree t({
+    auto t = fromPaths({
         {"A/a", 100 * MiB},
         {"B/b", 200 * MiB},
         {"C/c", 200 * MiB},
@@ -151,34 +153,35 @@ TEST(TriageOutline, EqualSizesComeOutInHeapOrder) {
     EXPECT_EQ(outline(t, ProtectionPolicy("/home/ann"), {}, 600, 1),
               (std::vector<std::string>{"/B", "/C", "/D", "/A"}));
 
-    RulesTree five({{"A/x", 60 * MiB},
-                    {"B/x", 60 * MiB},
-                    {"C/x", 60 * MiB},
-                    {"D/x", 60 * MiB},
-                    {"E/x", 60 * MiB}});
+    auto five = fromPaths({{"A/x", 60 * MiB},
+                           {"B/x", 60 * MiB},
+                           {"C/x", 60 * MiB},
+                           {"D/x", 60 * MiB},
+                           {"E/x", 60 * MiB}});
     EXPECT_EQ(outline(five, ProtectionPolicy("/home/ann"), {}, 600, 1),
               (std::vector<std::string>{"/A", "/E", "/D", "/C", "/B"}));
 }
 
 TEST(TriageOutline, CandidateCarriesSizeItemsAndTopExtensions) {
-    RulesTree t({
+    auto t = fromPaths({
         {"Media/a.mov", 300 * MiB},
         {"Media/Sub/b.jpg", 100 * MiB},
         {"Media/c.txt", 60 * MiB},
         {"Media/d.log", 1},
     });
     const std::vector<TriageCandidate> got = TriageOutline::make(
-        t.tree, ProtectionPolicy("/home/ann"), {}, minSize, 600, 12, FileTree::root);
+        *t.tree, ProtectionPolicy("/home/ann"), {}, minSize, 600, 12, FileTree::root);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], (TriageCandidate{t["Media"], 460 * MiB + 1, 5, {".mov", ".jpg", ".txt"}}));
     EXPECT_EQ(got[1], (TriageCandidate{t["Media/Sub"], 100 * MiB, 1, {".jpg"}}));
 }
 
 TEST(TriageOutline, StartsBelowAnyFolder) {
-    RulesTree t({{"Top/In/x", 300 * MiB}, {"Top/Other/y", 100 * MiB}, {"Else/z", 900 * MiB}});
+    auto t =
+        fromPaths({{"Top/In/x", 300 * MiB}, {"Top/Other/y", 100 * MiB}, {"Else/z", 900 * MiB}});
     const auto got =
-        TriageOutline::make(t.tree, ProtectionPolicy("/home/ann"), {}, minSize, 600, 1, t["Top"]);
-    EXPECT_EQ(pathsOf(got, t.tree), (std::vector<std::string>{"/Top/In", "/Top/Other"}));
+        TriageOutline::make(*t.tree, ProtectionPolicy("/home/ann"), {}, minSize, 600, 1, t["Top"]);
+    EXPECT_EQ(pathsOf(got, *t.tree), (std::vector<std::string>{"/Top/In", "/Top/Other"}));
 }
 
 namespace {
@@ -190,7 +193,7 @@ struct Group {
 
 // Folders group/f000, group/f001, … for each group, as candidates in that order.
 struct BatchTree {
-    explicit BatchTree(const std::vector<Group>& groups) : t(nodes(groups)) {
+    explicit BatchTree(const std::vector<Group>& groups) : t(fromPaths(nodes(groups))) {
         for (const Group& g : groups) {
             for (int k = 0; k < g.count; ++k)
                 candidates.push_back({t[name(g, k)], 0, 0, {}});
@@ -201,15 +204,15 @@ struct BatchTree {
         std::snprintf(digits, sizeof digits, "%03d", k);
         return g.folder + "/f" + digits;
     }
-    static std::vector<RulesNode> nodes(const std::vector<Group>& groups) {
-        std::vector<RulesNode> list;
+    static std::vector<TestTree::PathRow> nodes(const std::vector<Group>& groups) {
+        std::vector<TestTree::PathRow> list;
         for (const Group& g : groups) {
             for (int k = 0; k < g.count; ++k)
                 list.push_back({name(g, k) + "/"});
         }
         return list;
     }
-    RulesTree t;
+    TestTree::BuiltTree t;
     std::vector<TriageCandidate> candidates;
 };
 
@@ -247,7 +250,7 @@ TEST(TriageBatches, CutsPreferAChangeOfTheLeadingComponents) {
     };
     for (const Row& row : rows) {
         BatchTree b(row.groups);
-        const auto batches = TriageOutline::batches(b.candidates, b.t.tree, row.maxLines);
+        const auto batches = TriageOutline::batches(b.candidates, *b.t.tree, row.maxLines);
         EXPECT_EQ(sizesOf(batches), row.sizes)
             << row.groups.size() << " groups, " << row.maxLines << " lines";
         std::vector<TriageCandidate> joined;
@@ -258,7 +261,7 @@ TEST(TriageBatches, CutsPreferAChangeOfTheLeadingComponents) {
 }
 
 TEST(TriageBatches, SortsByPathUnderCanonicalEquivalence) {
-    RulesTree t({
+    auto t = fromPaths({
         {"x/Caff/"},
         {"x/Cafe\u0301/"}, // compares as "Café", after "Caff"
         {"x/B/"},
@@ -269,7 +272,7 @@ TEST(TriageBatches, SortsByPathUnderCanonicalEquivalence) {
         {t["x/Cafe\u0301"], 1, 0, {}}, {t["x/a"], 2, 0, {}}, {t["Estimate"], 3, 0, {}},
         {t["x/Caff"], 4, 0, {}},       {t["x/B"], 5, 0, {}}, {t["x/a"], 6, 0, {}},
     };
-    const auto batches = TriageOutline::batches(input, t.tree, 150);
+    const auto batches = TriageOutline::batches(input, *t.tree, 150);
     ASSERT_EQ(batches.size(), 1u);
     std::vector<std::uint64_t> order;
     for (const TriageCandidate& c : batches[0])

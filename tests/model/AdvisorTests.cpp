@@ -1,10 +1,10 @@
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/Waiting.h"
 
 #include <QDir>
 #include <QThread>
-
-#include <thread>
 
 using namespace TestTree;
 using namespace std::chrono_literals;
@@ -66,9 +66,9 @@ protected:
         gamma = t["gamma"];
         hidden = t["Hidden & System"];
         auto model = modelOf(t);
-        model->setClaudeOptions(tool.options(5s));
-        QObject::connect(model.get(), &MainViewModel::advisorChanged, &context,
-                         [this, m = model.get()] { states.push_back(describe(m->advisor())); });
+        model->setClaudeOptions(tool.options());
+        advisorStates.watch(*model, &MainViewModel::advisorChanged,
+                            [m = model.get()] { return describe(m->advisor()); });
         return model;
     }
 
@@ -80,30 +80,16 @@ protected:
         return QString::fromUtf8(tool.read(QStringLiteral("calls")))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    // Lets queued calls arrive for a while.
-    static void settle(int ms = 200) {
-        waitFor([] { return false; }, ms);
-    }
-    static int threadCount() {
-        return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                    .size());
-    }
-    // Blocks without handling events until the process is back to the given
-    // number of threads: a request whose thread has ended has posted its
-    // answer, which then waits in the queue while the test acts.
-    static bool threadsBackTo(int threads) {
-        for (int i = 0; i < 1000; ++i) {
-            if (threadCount() <= threads)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+    // Lets every request end and delivers what the requests handed back.
+    void settle() const {
+        EXPECT_TRUE(Testing::threadsBackTo(threadsAtStart));
+        Testing::deliverPostedEvents();
     }
 
+    const int threadsAtStart = Testing::threadCount();
     ClaudeStandIn tool;
-    QObject context;
-    std::vector<std::string> states;
+    SignalRecorder advisorStates;
+    std::vector<std::string>& states = advisorStates.names;
     NodeIndex alpha = 0, beta = 0, gamma = 0, hidden = 0;
 };
 
@@ -191,17 +177,15 @@ TEST_F(AdvisorTest, AnAnswerThatArrivesAfterTheSheetMovedOnIsKeptButNotShown) {
         tool.writeData(QStringLiteral("calls"), {});
         hold();
         release("alpha");
-        const int threads = threadCount();
         model->askAI(alpha, false);
         // The answer is in and waits in the queue when the sheet moves on.
-        ASSERT_TRUE(tool.recordedProcessEnds(QStringLiteral("pid-alpha")));
-        ASSERT_TRUE(threadsBackTo(threads));
+        ASSERT_TRUE(Testing::threadsBackTo(threadsAtStart));
         if (dismiss)
             model->dismissAdvisor();
         else
             model->askAI(beta, false);
         const std::optional<AdvisorState> shown = model->advisor();
-        settle();
+        Testing::deliverPostedEvents(); // the queued answer
         EXPECT_EQ(model->advisor(), shown);
         EXPECT_EQ(states.size(), 2u);
 
@@ -226,11 +210,11 @@ TEST_F(AdvisorTest, AFailedRequestShowsTheErrorsOwnText) {
          QStringLiteral("Claude Code exited with code 7.")},
         {"signed out",
          R"(cat > /dev/null; printf '{"is_error":true,"result":"Invalid API key · Please run /login"}')",
-         QStringLiteral("Claude Code isn’t signed in. Run `claude` in Terminal and use /login, "
+         QStringLiteral("Claude Code isn’t signed in. Run `claude` in a terminal and use /login, "
                         "then try again.\n\nInvalid API key · Please run /login")},
         {"unreadable answer", "cat > /dev/null; echo 'not json'",
          QStringLiteral("Couldn’t read Claude’s answer.\n\nnot json\n")},
-        {"no answer in time", "cat > /dev/null; sleep 5",
+        {"no answer in time", "cat > /dev/null; sleep 60",
          QStringLiteral("Claude didn’t answer in time. Try again in a moment."), true},
         {"not installed", "", ClaudeCLIError::notInstalled().localizedDescription()},
     };

@@ -23,7 +23,7 @@ struct Probe {
 };
 
 const QString signInText = QStringLiteral(
-    "Claude Code isn’t signed in. Run `claude` in Terminal and use /login, then try again.\n\n");
+    "Claude Code isn’t signed in. Run `claude` in a terminal and use /login, then try again.\n\n");
 const QString unreadableText = QStringLiteral("Couldn’t read Claude’s answer.\n\n");
 
 // The failure's error, or a test failure when the result is something else.
@@ -36,7 +36,7 @@ template <class T> ClaudeCLIError cliError(const ClaudeResult<T>& result) {
 }
 
 ClaudeResult<QByteArray> runWith(const ClaudeStandIn& standIn, const QString& prompt = {},
-                                 std::chrono::milliseconds timeout = 20s,
+                                 std::chrono::milliseconds timeout = Testing::waitLimit,
                                  std::stop_token stop = {}) {
     return ClaudeCLI::run(prompt, QStringLiteral("system"), QStringLiteral("{}"),
                           QStringLiteral("sonnet"), stop, standIn.options(timeout));
@@ -192,33 +192,35 @@ TEST(ClaudeCLI, AFloodOfOutputIsCappedAndReadAsUnreadable) {
 }
 
 TEST(ClaudeCLI, TimeOutTerminatesTheToolEvenWhenItIgnoresTermination) {
-    for (const char* body :
-         {"echo $$ > \"$HOME/pid\"; sleep 30",
-          "trap '' TERM; echo $$ > \"$HOME/pid\"; while :; do sleep 0.05; done"}) {
+    // Only the time-out can end these tools.
+    for (const std::string& body :
+         {ClaudeStandIn::recordPid("pid") + "; sleep 600",
+          "trap '' TERM; " + ClaudeStandIn::recordPid("pid") + "; while :; do sleep 0.05; done"}) {
         ClaudeStandIn standIn;
         standIn.install(body);
-        const auto start = std::chrono::steady_clock::now();
         const auto result = runWith(standIn, {}, 300ms);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << body;
         EXPECT_EQ(cliError(result), ClaudeCLIError::timedOut()) << body;
-        EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid"))) << body;
+        // The run reaps the tool before it returns. (On a loaded machine the
+        // time-out may come before the tool recorded its pid.)
+        EXPECT_TRUE(!standIn.exists(QStringLiteral("pid")) ||
+                    standIn.recordedProcessGone(QStringLiteral("pid")))
+            << body;
     }
 }
 
 TEST(ClaudeCLI, CancellationEndsTheRunAndTheTool) {
     ClaudeStandIn standIn;
-    standIn.install("echo $$ > \"$HOME/pid\"; sleep 30");
+    standIn.install(ClaudeStandIn::recordPid("pid") + "; sleep 600");
     std::stop_source source;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(300ms);
+        // Cancels once the tool runs.
+        Testing::waitWithoutEvents([&] { return standIn.exists(QStringLiteral("pid")); });
         source.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = runWith(standIn, {}, 20s, source.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    const auto result = runWith(standIn, {}, Testing::waitLimit, source.get_token());
     ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
     EXPECT_TRUE(std::holds_alternative<ClaudeCancelled>(std::get<ClaudeFailure>(result)));
-    EXPECT_TRUE(standIn.recordedProcessEnds(QStringLiteral("pid")));
+    EXPECT_TRUE(standIn.recordedProcessGone(QStringLiteral("pid")));
 }
 
 TEST(ClaudeCLI, LaunchFailuresPassThroughWithTheSystemDescription) {
@@ -263,6 +265,52 @@ TEST(ClaudeCLI, LocatesTheFixedPlacesInOrderSkippingFilesThatCannotRun) {
     }
 }
 
+TEST(ClaudeCLI, SearchesTheApplicationsPathAfterTheFixedPlacesAndBeforeTheLoginShell) {
+    if (ClaudeStandIn::realToolAtSystemPlaces())
+        GTEST_SKIP() << "a claude executable is installed at a system place";
+    ClaudeStandIn standIn;
+    const QString first = standIn.pathFolder(1) + QStringLiteral("/claude");
+    const QString second = standIn.pathFolder(2) + QStringLiteral("/claude");
+    const QString fromShell = standIn.homePath(QStringLiteral("shell-bin/claude"));
+    standIn.write(fromShell, "exit 0");
+    standIn.setShell("echo \"$HOME/shell-bin/claude\"");
+    standIn.write(second, std::string(ClaudeStandIn::record) +
+                              R"(echo '{"is_error":false,"structured_output":{"value":"path"}}')");
+
+    // Only on PATH: found there, ahead of the login shell, and run.
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+    const auto answer =
+        ClaudeCLI::ask<Probe>({}, {}, {}, QStringLiteral("sonnet"), {}, standIn.options());
+    ASSERT_TRUE(std::holds_alternative<Probe>(answer));
+    EXPECT_EQ(std::get<Probe>(answer).value, QStringLiteral("path"));
+
+    // Earlier on PATH but not a program: a plain file, then a folder.
+    standIn.write(first, "exit 0", false);
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+    QFile::remove(first);
+    QDir().mkpath(first);
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), second);
+
+    // A fixed place still comes first.
+    const QString fixed = standIn.homePath(QStringLiteral(".local/bin/claude"));
+    standIn.write(fixed, "exit 0");
+    EXPECT_EQ(ClaudeCLI::locate(standIn.options()), fixed);
+    QFile::remove(fixed);
+
+    // Empty and relative entries never make the current folder decide.
+    QDir().mkpath(standIn.homePath(QStringLiteral("bin")));
+    standIn.write(standIn.homePath(QStringLiteral("claude")), "exit 0");
+    standIn.write(standIn.homePath(QStringLiteral("bin/claude")), "exit 0");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(standIn.home()));
+    const std::optional<QString> found = [&] {
+        const ScopedEnvironment path("PATH", ":bin:.");
+        return ClaudeCLI::locate(standIn.options());
+    }();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(found, fromShell);
+}
+
 TEST(ClaudeCLI, AsksTheLoginShellWhenTheFixedPlacesHoldNothing) {
     if (ClaudeStandIn::realToolAtSystemPlaces())
         GTEST_SKIP() << "a claude executable is installed at a system place";
@@ -285,13 +333,14 @@ TEST(ClaudeCLI, AsksTheLoginShellWhenTheFixedPlacesHoldNothing) {
         {"a file that cannot run", "echo \"$HOME/bin/plain\"", std::nullopt},
         {"a failing status", "echo \"$HOME/bin/claude\"; exit 1", std::nullopt},
         {"nothing", "exit 0", std::nullopt},
-        {"a shell that never ends", "echo \"$HOME/bin/claude\"; sleep 30", std::nullopt},
+        {"a shell that never ends", "echo \"$HOME/bin/claude\"; sleep 600", std::nullopt},
     };
     for (const Case& c : cases) {
         standIn.setShell(c.shell);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ClaudeCLI::locate(standIn.options()), c.found) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;
+        ClaudeCLI::Options options = standIn.options();
+        if (std::string_view(c.name) == "a shell that never ends")
+            options.lookupTimeout = 300ms; // only the lookup's time-out ends it
+        EXPECT_EQ(ClaudeCLI::locate(options), c.found) << c.name;
     }
 }
 

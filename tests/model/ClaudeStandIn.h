@@ -1,11 +1,14 @@
 #pragma once
 
 // A temporary home holding a stand-in `claude` (a small /bin/sh script) for
-// tests of the bridge: HOME and TMPDIR point into a temporary folder while it
-// lives, so the fixed places and the work folder are inside it, and the
+// tests of the bridge: HOME, TMPDIR and PATH point into a temporary folder
+// while it lives (PATH then goes on with the system's own folders), so the
+// fixed places, the work folder and the search path are inside it, and the
 // login-shell lookup is a stand-in too. The real tool is never run.
 
 #include "model/ClaudeCLI.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,6 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -28,31 +30,24 @@ public:
     static constexpr const char* record =
         "printf '%s\\0' \"$@\" > \"$HOME/args\"; pwd > \"$HOME/cwd\"; cat > \"$HOME/input\"; ";
 
-    ClaudeStandIn()
-        : oldHome_(qgetenv("HOME")), oldTmp_(qgetenv("TMPDIR")),
-          home_(root_.filePath(QStringLiteral("home"))) {
+    ClaudeStandIn() {
         QDir().mkpath(home_);
         QDir().mkpath(root_.filePath(QStringLiteral("tmp")));
-        qputenv("HOME", QFile::encodeName(home_));
-        qputenv("TMPDIR", QFile::encodeName(root_.filePath(QStringLiteral("tmp"))));
         // The login shell knows no `claude` unless a test says otherwise.
         setShell("exit 1");
-    }
-    ~ClaudeStandIn() {
-        qputenv("HOME", oldHome_);
-        if (oldTmp_.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp_);
     }
     ClaudeStandIn(const ClaudeStandIn&) = delete;
     ClaudeStandIn& operator=(const ClaudeStandIn&) = delete;
 
-    // True when a real `claude` sits at a fixed place outside the home; tests
-    // that expect none must then skip rather than risk running it.
+    // True when a real `claude` sits at a fixed place outside the home or in a
+    // system folder of the stand-in's PATH; tests that expect none must then
+    // skip rather than risk running it.
     static bool realToolAtSystemPlaces() {
-        return QFile::exists(QStringLiteral("/opt/homebrew/bin/claude")) ||
-               QFile::exists(QStringLiteral("/usr/local/bin/claude"));
+        for (const char* place : {"/opt/homebrew/bin/claude", "/usr/local/bin/claude",
+                                  "/usr/bin/claude", "/bin/claude"})
+            if (QFile::exists(QString::fromLatin1(place)))
+                return true;
+        return false;
     }
 
     const QString& home() const { return home_; }
@@ -88,44 +83,51 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Options that keep every wait short and use the stand-in shell.
-    ClaudeCLI::Options options(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    // Options that use the stand-in shell.
+    // Only a case that is about a time-out shortens one: the others must not
+    // depend on how fast a loaded machine starts the stand-ins.
+    ClaudeCLI::Options options(std::chrono::milliseconds timeout = Testing::waitLimit) const {
         ClaudeCLI::Options options;
         options.timeout = timeout;
         options.terminationGrace = std::chrono::milliseconds(300);
-        options.lookupTimeout = std::chrono::seconds(2);
+        options.lookupTimeout = Testing::waitLimit;
         options.loginShell = shellPath();
         return options;
     }
 
-    // True when the process whose pid the stand-in wrote to the file no
+    // Makes a shell line that records the shell's pid in the file whole
+    // (written aside, then renamed), so a test that sees the file can read it.
+    static std::string recordPid(const std::string& file) {
+        return "echo $$ > \"$HOME/" + file + ".new\"; mv \"$HOME/" + file + ".new\" \"$HOME/" +
+               file + "\"";
+    }
+    // True when the process whose pid the stand-in recorded in the file no
     // longer runs (gone or a zombie).
     bool recordedProcessGone(const QString& relative) const {
         const pid_t pid = read(relative).trimmed().toInt();
-        if (pid <= 0)
-            return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z';
+        return pid > 0 && !Testing::processIsRunning(pid);
     }
     // recordedProcessGone, allowing a process just killed or about to end its
-    // time to go (generously: a loaded machine may be slow to run it).
+    // time to go.
     bool recordedProcessEnds(const QString& relative) const {
-        for (int i = 0; i < 500; ++i) {
-            if (recordedProcessGone(relative))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        const pid_t pid = read(relative).trimmed().toInt();
+        return pid > 0 && Testing::processEnds(pid);
     }
     bool exists(const QString& relative) const { return QFile::exists(homePath(relative)); }
 
+    // The two folders of the PATH the stand-in sets, searched in this order
+    // before the system's own folders; neither exists until a test makes it.
+    QString pathFolder(int n) const { return root_.filePath(QStringLiteral("path%1").arg(n)); }
+
 private:
-    QByteArray oldHome_;
-    QByteArray oldTmp_;
+    std::string rootFile(const char* name) const {
+        return QFile::encodeName(root_.filePath(QString::fromLatin1(name))).toStdString();
+    }
+
     QTemporaryDir root_;
-    QString home_;
+    QString home_ = root_.filePath(QStringLiteral("home"));
+    ScopedEnvironment homeVariable_{"HOME", QFile::encodeName(home_).toStdString()};
+    ScopedEnvironment tmpVariable_{"TMPDIR", rootFile("tmp")};
+    ScopedEnvironment pathVariable_{"PATH",
+                                    rootFile("path1") + ':' + rootFile("path2") + ":/usr/bin:/bin"};
 };

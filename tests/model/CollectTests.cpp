@@ -31,8 +31,7 @@ TEST_F(ModelTest, CollectRefusesProtectedNodesWithTheReason) {
         {0, "“root” can’t be deleted: It is the root of the scan"},
         {t["Hidden & System"],
          "“Hidden & System” can’t be deleted: It is an estimate of system space, not a file"},
-        {t["sealed/s"],
-         "“s” can’t be deleted: Protected by the system (SIP or the immutable flag)"},
+        {t["sealed/s"], "“s” can’t be deleted: Protected by the system (the immutable flag)"},
     };
     const auto model = modelOf(t);
     for (const auto& c : cases) {
@@ -83,32 +82,32 @@ TEST_F(ModelTest, CollectAllSummarisesAddedAndSkipped) {
 }
 
 TEST_F(ModelTest, ANewerNoticeReplacesTheOlderAndGetsItsOwnTime) {
+    using namespace std::chrono_literals;
     auto t = collectTree();
     const auto model = modelOf(t);
-    model->setNoticeDuration(std::chrono::milliseconds(600));
+    model->setNoticeDuration(50ms);
     model->showNotice("first");
-    waitFor([] { return false; }, 400);
+    model->setNoticeDuration(1h);
     model->showNotice("second");
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
-    waitFor([] { return false; }, 400); // the first notice's time ended 200 ms ago
-    // A loaded machine may overrun the wait; the second notice's own time
-    // cannot have ended before 550 ms (a coarse timer is at most 5 % early).
-    const qint64 waited = sinceSecond.elapsed();
-    if (waited < 550) {
-        EXPECT_EQ(model->notice(), "second") << waited;
-    }
+    EXPECT_EQ(model->notice(), "second");
+    // The first notice's time ends; the second stays for its own.
+    Testing::runTimersDueWithin(50ms);
+    EXPECT_EQ(model->notice(), "second");
+
+    model->setNoticeDuration(20ms);
+    model->showNotice("third");
+    EXPECT_EQ(model->notice(), "third");
     ASSERT_TRUE(waitFor([&] { return !model->notice().has_value(); }));
-    EXPECT_GE(sinceSecond.elapsed(), 550); // the timer may be a few percent early
 }
 
 TEST_F(ModelTest, ANoticeOutlivingItsModelDoesNothing) {
+    using namespace std::chrono_literals;
     auto t = collectTree();
     auto model = modelOf(t);
-    model->setNoticeDuration(std::chrono::milliseconds(20));
+    model->setNoticeDuration(20ms);
     model->showNotice("bye");
     model.reset();
-    waitFor([] { return false; }, 60);
+    Testing::runTimersDueWithin(20ms);
     SUCCEED();
 }
 
@@ -122,7 +121,7 @@ TEST_F(ModelTest, DontSuggestAgainOnlyForFoldersWithAPath) {
     EXPECT_TRUE(NeverSuggestStore::shared().paths().isEmpty());
 
     model->dontSuggestAgain(m1);
-    const QString notice = "Won’t suggest “m1” again. Manage the list in Settings (⌘,).";
+    const QString notice = "Won’t suggest “m1” again. Manage the list in Settings (Ctrl+,).";
     EXPECT_EQ(model->notice(), notice);
     EXPECT_EQ(NeverSuggestStore::shared().paths(), QStringList{"/data/scan/m1"});
 

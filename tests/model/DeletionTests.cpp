@@ -1,3 +1,4 @@
+#include "platform/Trash.h"
 #include "tests/model/ModelFixture.h"
 
 #include <QDir>
@@ -192,4 +193,31 @@ TEST_F(DeletionTest, ConfirmingTwiceStartsOneRun) {
     ASSERT_TRUE(waitFor([&] { return finished(*model); }));
     EXPECT_EQ(progress, (std::vector<std::string>{"0/2", "1/2", "2/2", "none"}));
     EXPECT_EQ(model->deletionReport()->trashed, 2);
+}
+
+TEST_F(DeletionTest, ItemsAlreadyInTheTrashFailWithTheirReason) {
+    makeItems({"old"});
+    ASSERT_EQ(Platform::Trash::move(QFile::encodeName(scan + "/old")).kind,
+              Platform::Trash::Outcome::Kind::trashed);
+    // A scan of the data folder shows the Trash like any other folder.
+    auto t = build(
+        {dir("Trash", {dir("files", {file("old", 10)}), dir("info", {file("old.trashinfo", 1)})})},
+        root.filePath("data").toStdString());
+    const auto model = modelOf(t);
+    model->collect(t["Trash/info"]);
+    model->collect(t["Trash/files/old"]);
+    model->confirmDeletion();
+    ASSERT_TRUE(waitFor([&] { return finished(*model); }));
+
+    const DeletionReport& report = *model->deletionReport();
+    EXPECT_EQ(report.trashed + report.alreadyMissing, 0);
+    ASSERT_EQ(report.failures.size(), 2u);
+    EXPECT_EQ(report.failures[0].path, trash + "/info");
+    EXPECT_EQ(report.failures[0].message, "“info” is already in the Trash.");
+    EXPECT_EQ(report.failures[1].path, trash + "/files/old");
+    EXPECT_EQ(report.failures[1].message, "“old” is already in the Trash.");
+    EXPECT_TRUE(inTrash("old"));
+    EXPECT_TRUE(QFileInfo::exists(trash + "/info/old.trashinfo"));
+    EXPECT_EQ(QDir(trash + "/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"old"});
 }

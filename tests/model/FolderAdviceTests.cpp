@@ -33,16 +33,19 @@ TEST(FolderAdvice, PromptsAndSchemaAreTheFixedTexts) {
     EXPECT_EQ(prompt.toUtf8().size(), 1657);
     EXPECT_EQ(prompt.count(name), 3);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral(
-        "You are an expert on the macOS file system helping a user of Disko, a disk")));
+        "You are an expert on the Linux file system helping a user of Disko, a disk")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("Deleting in Disko moves the item to the Trash")));
     EXPECT_TRUE(prompt.contains(QStringLiteral("mentions a Disko protection rule, the verdict")));
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("keeping each field to one to three sentences.")));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("which app or part of Linux")));
+    EXPECT_FALSE(prompt.contains(QStringLiteral("macOS")));
     EXPECT_EQ(FolderAdvice::systemPrompt(), FolderAdvice::makeSystemPrompt(Platform::appName()));
 
     const QByteArray schema = FolderAdvice::schema().toUtf8();
     EXPECT_EQ(schema.size(), 698);
     EXPECT_FALSE(schema.contains('\n'));
     EXPECT_TRUE(QJsonDocument::fromJson(schema).isObject());
+    EXPECT_TRUE(schema.contains("\"The app or part of Linux that creates it, or 'Unknown'.\""));
 
     const QString opening =
         QStringLiteral("Should the user delete this item to free up disk space? "

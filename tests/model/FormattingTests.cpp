@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QLocale>
 
@@ -81,4 +81,18 @@ TEST_F(Formatting, AbbreviatingHomeReadsTheHomeFolderAtEachCall) {
     ScopedEnvironment home("HOME", "/home/bob");
     EXPECT_EQ(abbreviatingHome("/home/ann/x"), "/home/ann/x");
     EXPECT_EQ(abbreviatingHome("/home/bob/x"), "~/x");
+}
+
+TEST(OneLine, ControlAndLineBreakingCharactersBecomeEscapes) {
+    const std::pair<QString, QString> cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"two\nlines", "two\\nlines"},
+        {"cr\rtab\t", "cr\\rtab\\t"},
+        {QString(QChar(0)) + "\x01\x1f\x7f", "\\u0000\\u0001\\u001f\\u007f"},
+        {QString(QChar(0x85)) + QChar(0x2028) + QChar(0x2029), "\\u0085\\u2028\\u2029"},
+        {"\\n stays as typed", "\\n stays as typed"},
+        {"café 🍰 ‏עברית", "café 🍰 ‏עברית"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(oneLine(text), expected) << text.toStdString();
 }

@@ -3,21 +3,22 @@
 #include "model/HighlightState.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
-#include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
 #include "tests/model/TemporaryDefaults.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TreeBuilder.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+using Testing::waitFor;
 
 // Models over hand-built trees, with private defaults, a fixed home folder and
 // US English texts. The shared never-suggest list starts empty in every test.
@@ -43,53 +44,22 @@ protected:
         return marks;
     }
 
-    // Runs the event loop until the condition holds or the time is up.
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
     TemporaryDefaults defaults;
     ScopedEnvironment home{"HOME", "/home/tester"};
     ScopedEnglishLocale english;
 };
 
 // The names of the model's change signals in the order they fire.
-class SignalLog {
+class SignalLog : public SignalRecorder {
 public:
-    explicit SignalLog(MainViewModel& model);
-    std::vector<std::string> names;
-    void clear() { names.clear(); }
-
-private:
-    QObject context_; // ends the connections with the log
+    explicit SignalLog(MainViewModel& model) {
+        watchChanges(model, &MainViewModel::focusChanged, &MainViewModel::selectionChanged,
+                     &MainViewModel::sliceChanged, &MainViewModel::revisionChanged,
+                     &MainViewModel::childrenChanged, &MainViewModel::collectorChanged,
+                     &MainViewModel::showDeleteConfirmationChanged,
+                     &MainViewModel::deletionProgressChanged, &MainViewModel::deletionReportChanged,
+                     &MainViewModel::noticeChanged, &MainViewModel::safeSetChanged,
+                     &MainViewModel::sidebarTabChanged, &MainViewModel::hatchedKeysChanged);
+        watchChanges(model.highlight(), &HighlightState::hoveredChanged);
+    }
 };
-
-inline SignalLog::SignalLog(MainViewModel& model) {
-    using Signal = void (MainViewModel::*)();
-    const std::pair<Signal, const char*> watched[] = {
-        {&MainViewModel::focusChanged, "focus"},
-        {&MainViewModel::selectionChanged, "selection"},
-        {&MainViewModel::sliceChanged, "slice"},
-        {&MainViewModel::revisionChanged, "revision"},
-        {&MainViewModel::childrenChanged, "children"},
-        {&MainViewModel::collectorChanged, "collector"},
-        {&MainViewModel::showDeleteConfirmationChanged, "showDeleteConfirmation"},
-        {&MainViewModel::deletionProgressChanged, "deletionProgress"},
-        {&MainViewModel::deletionReportChanged, "deletionReport"},
-        {&MainViewModel::noticeChanged, "notice"},
-        {&MainViewModel::safeSetChanged, "safeSet"},
-        {&MainViewModel::sidebarTabChanged, "sidebarTab"},
-        {&MainViewModel::hatchedKeysChanged, "hatchedKeys"},
-    };
-    for (const auto& [signal, name] : watched)
-        QObject::connect(&model, signal, &context_, [this, name] { names.emplace_back(name); });
-    QObject::connect(&model.highlight(), &HighlightState::hoveredChanged, &context_,
-                     [this] { names.emplace_back("hovered"); });
-}

@@ -2,9 +2,9 @@
 
 #include "core/ProtectionPolicy.h"
 #include "platform/AppIdentity.h"
-#include "tests/core/TreeBuilder.h"
 #include "tests/model/QtPrinters.h"
-#include "tests/model/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/Waiting.h"
 
 #include <QRegularExpression>
 
@@ -61,9 +63,9 @@ protected:
     }
 
     std::shared_ptr<MainViewModel> watch(std::shared_ptr<MainViewModel> model) {
-        model->setClaudeOptions(tool.options(10s));
-        QObject::connect(model.get(), &MainViewModel::triageChanged, &context,
-                         [this, m = model.get()] { statuses.push_back(describe(m->triage())); });
+        model->setClaudeOptions(tool.options());
+        triageStatuses.watch(*model, &MainViewModel::triageChanged,
+                             [m = model.get()] { return describe(m->triage()); });
         QObject::connect(model.get(), &MainViewModel::safeSetChanged, &context,
                          [this] { ++safeSetWrites; });
         return model;
@@ -99,15 +101,16 @@ protected:
     bool allGone(const std::vector<NodeIndex>& ids) const {
         for (const NodeIndex id : ids) {
             for (const pid_t pid : pids(id)) {
-                tool.writeData(QStringLiteral("pid"), QByteArray::number(pid));
-                if (!tool.recordedProcessGone(QStringLiteral("pid")))
+                if (Testing::processIsRunning(pid))
                     return false;
             }
         }
         return true;
     }
-    static void settle(int ms = 300) {
-        waitFor([] { return false; }, ms);
+    // Lets every request end and delivers what the requests handed back.
+    void settle() const {
+        EXPECT_TRUE(Testing::threadsBackTo(threadsAtStart));
+        Testing::deliverPostedEvents();
     }
     static std::set<NodeIndex> marked(const MainViewModel& model) {
         std::set<NodeIndex> nodes;
@@ -116,10 +119,12 @@ protected:
         return nodes;
     }
 
+    const int threadsAtStart = Testing::threadCount();
     ClaudeStandIn tool;
     QObject context;
     std::vector<NodeIndex> group;
-    std::vector<std::string> statuses;
+    SignalRecorder triageStatuses;
+    std::vector<std::string>& statuses = triageStatuses.names;
     int safeSetWrites = 0;
 };
 
@@ -227,7 +232,7 @@ TEST_F(ReviewTest, ASignInFailureEndsTheReviewWithItsText) {
     ASSERT_TRUE(waitFor([&] { return !model->triage().isRunning(); }));
     EXPECT_EQ(model->triage(),
               TriageStatus::failed(QStringLiteral(
-                  "Claude Code isn’t signed in. Run `claude` in Terminal and use "
+                  "Claude Code isn’t signed in. Run `claude` in a terminal and use "
                   "/login, then try again.\n\nInvalid API key · Please run /login")));
     EXPECT_TRUE(allGone(group));
     EXPECT_EQ(marked(*model), std::set<NodeIndex>{group[1]});
@@ -283,12 +288,10 @@ TEST_F(ReviewTest, StartingAgainReplacesTheRunningReview) {
     ASSERT_TRUE(waitFor([&] { return marked(*model) == std::set<NodeIndex>{group[0]}; }));
 
     // The old review's answer for the second batch is in and waits in the
-    // queue when the review is replaced; it must not reach the new one.
+    // queue when the review is replaced; it must not reach the new one. Its
+    // request's thread ends once the answer is queued; two requests still run.
     release(group[1]);
-    const pid_t old = pids(group[1]).front();
-    tool.writeData(QStringLiteral("pid"), QByteArray::number(old));
-    ASSERT_TRUE(tool.recordedProcessEnds(QStringLiteral("pid")));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Testing::threadsBackTo(threadsAtStart + 2));
     for (const NodeIndex head : group)
         answer(head, noItems);
     statuses.clear();

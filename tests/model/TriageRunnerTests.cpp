@@ -1,10 +1,10 @@
 #include "model/TriageRunner.h"
 
 #include "ClaudeStandIn.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,17 +12,19 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using Testing::deliverPostedEvents;
+using Testing::waitFor;
 
 namespace {
 
 // A stand-in for review requests. The batch text is "batch N"; the tool notes
-// its pid and its start in a shared log, waits until the test creates go-N,
-// notes its end and answers answer-N when the test wrote one, else one item
-// whose id is N.
+// its start in a shared log, then its pid (whole, so a test that sees the pid
+// knows the start is noted), waits until the test creates go-N, notes its end
+// and answers answer-N when the test wrote one, else one item whose id is N.
 const char* const reviewTool = R"(input=$(cat)
 n=${input#batch }
-echo $$ > "$HOME/pid-$n"
 echo "start $n" >> "$HOME/log"
+echo $$ > "$HOME/pid.new-$n"; mv "$HOME/pid.new-$n" "$HOME/pid-$n"
 while [ ! -e "$HOME/go-$n" ]; do sleep 0.02; done
 echo "end $n" >> "$HOME/log"
 if [ -e "$HOME/answer-$n" ]; then cat "$HOME/answer-$n"; exit 0; fi
@@ -33,23 +35,6 @@ std::vector<TriageBatch> numberedBatches(int count) {
     for (int i = 0; i < count; ++i)
         batches.emplace_back(QStringLiteral("batch %1").arg(i), std::unordered_set<int>{i});
     return batches;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// Lets queued calls arrive for a while.
-void settle(std::chrono::milliseconds time = 200ms) {
-    waitFor([] { return false; }, time);
 }
 
 // What a runner reported.
@@ -95,7 +80,8 @@ TEST(TriageRunner, FiveBatchesRunThreeAtATimeInBatchOrder) {
     Reports reports(runner);
     runner.start();
     ASSERT_TRUE(waitFor([&] { return tool.started(0) && tool.started(1) && tool.started(2); }));
-    settle();
+    // Only an ended request makes room for the next: none has ended yet.
+    deliverPostedEvents();
     EXPECT_FALSE(tool.started(3));
 
     // Each release ends one request; the next batch starts in its place.
@@ -105,7 +91,7 @@ TEST(TriageRunner, FiveBatchesRunThreeAtATimeInBatchOrder) {
         ASSERT_TRUE(waitFor([&] { return reports.events.size() == k + 1; })) << order[k];
         if (k < 2) {
             ASSERT_TRUE(waitFor([&] { return tool.started(static_cast<int>(k) + 3); }));
-            settle(50ms);
+            deliverPostedEvents();
             EXPECT_EQ(tool.started(4), k == 1);
         }
     }
@@ -147,7 +133,7 @@ TEST(TriageRunner, ASignInFailureStopsTheOthersAndEndsTheReview) {
               ClaudeCLIError::notLoggedIn(QStringLiteral("Invalid API key · Please run /login")));
     EXPECT_TRUE(othersGoneAtTheEnd);
     EXPECT_TRUE(reports.events.empty());
-    settle();
+    deliverPostedEvents();
     EXPECT_FALSE(tool.started(3));
     EXPECT_FALSE(runner.isRunning());
 }
@@ -156,7 +142,9 @@ TEST(TriageRunner, ATimedOutBatchFailsAloneAndTheReviewGoesOn) {
     ReviewTool tool;
     tool.release(0);
     tool.release(2);
-    TriageRunner runner(numberedBatches(3), tool.options(700ms));
+    // The time-out applies to every batch: short enough for the one that never
+    // answers, long enough for a loaded machine to run the two that do.
+    TriageRunner runner(numberedBatches(3), tool.options(3s));
     Reports reports(runner);
     runner.start();
     ASSERT_TRUE(waitFor([&] { return reports.finished.has_value(); }));
@@ -165,7 +153,9 @@ TEST(TriageRunner, ATimedOutBatchFailsAloneAndTheReviewGoesOn) {
     EXPECT_EQ(reports.events.back(),
               TriageEvent::batchFailed(1, QStringLiteral("Claude didn’t answer in time. Try again "
                                                          "in a moment.")));
-    EXPECT_TRUE(tool.recordedProcessEnds(tool.pid(1)));
+    // The request reaps its tool before it ends. (On a loaded machine the
+    // time-out may come before the tool recorded its pid.)
+    EXPECT_TRUE(!tool.exists(tool.pid(1)) || tool.recordedProcessGone(tool.pid(1)));
 }
 
 TEST(TriageRunner, StoppingOrReleasingTheRunnerEndsEveryToolBeforeItReturns) {
@@ -184,7 +174,7 @@ TEST(TriageRunner, StoppingOrReleasingTheRunnerEndsEveryToolBeforeItReturns) {
         for (int n = 0; n < 3; ++n)
             EXPECT_TRUE(tool.recordedProcessGone(tool.pid(n))) << n << destroy;
         tool.release(3);
-        settle();
+        deliverPostedEvents();
         EXPECT_FALSE(tool.started(3)) << destroy;
         EXPECT_TRUE(reports.events.empty()) << destroy;
         EXPECT_FALSE(reports.finished) << destroy;

@@ -1,40 +1,21 @@
 #include "platform/MountWatcher.h"
 #include "platform/ScanTarget.h"
 #include "platform/VolumeInfo.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <sys/mount.h>
 
 using namespace Platform;
 
 namespace {
-
-// Runs the event loop until done() holds or the time is up; answers done().
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    if (done())
-        return true;
-    const QDeadlineTimer deadline(milliseconds);
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    tick.start(10);
-    loop.exec();
-    return done();
-}
 
 // A small tmpfs mounted for the length of a test.
 struct TmpfsMount {
@@ -131,7 +112,7 @@ TEST(MountWatcher, AnnouncesAMountedAndUnmountedDiskThatTheListFollows) {
     TmpfsMount hidden(dir.filePath(QStringLiteral(".hidden")));
     ASSERT_EQ(hidden.error, 0) << std::strerror(hidden.error);
 
-    EXPECT_TRUE(waitUntil([&] { return seen.mounted >= 2; }));
+    EXPECT_TRUE(Testing::waitFor([&] { return seen.mounted >= 2; }));
     const QUrl url = fileURLFromPath(scratch.path);
     const auto volume = listed(url);
     ASSERT_TRUE(volume) << "the mounted tmpfs is not listed";
@@ -145,12 +126,12 @@ TEST(MountWatcher, AnnouncesAMountedAndUnmountedDiskThatTheListFollows) {
 
     scratch.unmount();
     ASSERT_FALSE(scratch.isMounted());
-    EXPECT_TRUE(waitUntil([&] { return seen.saw(url); }));
+    EXPECT_TRUE(Testing::waitFor([&] { return seen.saw(url); }));
     EXPECT_FALSE(listed(url));
     EXPECT_EQ(VolumeInfo::fromURL(url), std::nullopt);
 
     hidden.unmount();
-    EXPECT_TRUE(waitUntil([&] { return seen.saw(fileURLFromPath(hidden.path)); }));
+    EXPECT_TRUE(Testing::waitFor([&] { return seen.saw(fileURLFromPath(hidden.path)); }));
     EXPECT_EQ(standInSeen.mounted, 0);
     EXPECT_TRUE(standInSeen.unmounted.empty());
 }

@@ -1,14 +1,14 @@
 #include "platform/FileManager.h"
 
+#include "tests/support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <optional>
 
@@ -71,10 +71,10 @@ public:
     QString problem() const { return problem_; }
     const QDBusConnection& connection() const { return connection_; }
 
-    // The next line the stand-in prints, or nothing after a few seconds.
-    QByteArray nextLine(int timeoutMs = 10000) {
+    // The next line the stand-in prints, or nothing when it prints none.
+    QByteArray nextLine() {
         while (!process_.canReadLine()) {
-            if (!process_.waitForReadyRead(timeoutMs))
+            if (!process_.waitForReadyRead(static_cast<int>(Testing::waitLimit.count())))
                 return {};
         }
         return process_.readLine().trimmed();
@@ -91,15 +91,8 @@ private:
 std::optional<RevealRoute> revealAndWait(const QList<QByteArray>& paths, const QDBusConnection& bus,
                                          const FileManager::FolderOpener& opener, int timeoutMs) {
     std::optional<RevealRoute> route;
-    QEventLoop loop;
-    FileManager::reveal(paths, bus, opener, timeoutMs, [&](RevealRoute r) {
-        route = r;
-        loop.quit();
-    });
-    if (!route) {
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    FileManager::reveal(paths, bus, opener, timeoutMs, [&](RevealRoute r) { route = r; });
+    Testing::waitFor([&] { return route.has_value(); });
     return route;
 }
 

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Platform::Trash::Outcome;
 namespace Trash = Platform::Trash;
@@ -146,4 +151,74 @@ TEST(TrashInterop, GioListsHomeItemsAndRestoresThem) {
     EXPECT_EQ(restore.exitCode, 0) << restore.err.constData();
     for (const Trashed& item : items.mid(0, 2))
         expectBackInPlace(item, baseName(item.original));
+}
+
+namespace {
+
+// Asks to move something inside a Trash: refused with the item's own name,
+// and neither folder of that Trash changes.
+void expectAlreadyInTheTrash(const QByteArray& trashRoot, const QByteArray& item) {
+    SCOPED_TRACE(item.constData());
+    const QList<QByteArray> files = folderEntries(trashRoot + "/files");
+    const QList<QByteArray> info = folderEntries(trashRoot + "/info");
+    const Outcome outcome = Trash::move(item);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
+    EXPECT_EQ(
+        outcome.message,
+        QStringLiteral("“%1” is already in the Trash.").arg(QFile::decodeName(baseName(item))));
+    EXPECT_TRUE(pathExists(item));
+    EXPECT_EQ(folderEntries(trashRoot + "/files"), files);
+    EXPECT_EQ(folderEntries(trashRoot + "/info"), info);
+}
+
+} // namespace
+
+TEST(TrashInterop, NothingInsideTheHomeTrashMovesAndThePeersStillListIt) {
+    if (!haveTool("trash-list") || !haveTool("trash-restore"))
+        GTEST_SKIP() << "trash-cli is not installed (scripts/install-deps installs it)";
+    TrashSandbox sandbox;
+    const QList<Trashed> items = {trashNew(sandbox.work() + "/first", "first"),
+                                  trashNew(sandbox.work() + "/second", "second")};
+    const QByteArray trash = sandbox.homeTrash();
+    for (const QByteArray& inside : {trash + "/info", trash + "/files", items[0].trashedPath,
+                                     infoFileOf(items[1].trashedPath), trash + "/files/../info"})
+        expectAlreadyInTheTrash(trash, inside);
+
+    const ToolRun list = gio(sandbox, {QStringLiteral("--list")});
+    if (haveTool("gio") && haveTool("dbus-run-session") &&
+        !list.err.contains("Operation not supported")) {
+        EXPECT_EQ(list.exitCode, 0) << list.err.constData();
+        const QList<QByteArray> lines = list.out.split('\n');
+        for (const Trashed& item : items) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& l) {
+                return l.endsWith('\t' + item.original);
+            })) << list.out.constData();
+        }
+    }
+    expectTrashCliRestores(sandbox, items);
+}
+
+TEST(TrashInterop, NothingInsideAVolumesTrashMovesAndTrashCliStillListsIt) {
+    if (!haveTool("trash-list") || !haveTool("trash-restore"))
+        GTEST_SKIP() << "trash-cli is not installed (scripts/install-deps installs it)";
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "$topdir/.Trash/$uid" : "$topdir/.Trash-$uid");
+        TrashSandbox sandbox;
+        ScratchVolume volume(sandbox.base() + "/volume");
+        if (!volume.available())
+            GTEST_SKIP() << qPrintable(volume.problem());
+        if (shared) {
+            ASSERT_EQ(mkdir((volume.root() + "/.Trash").constData(), 0777), 0);
+            ASSERT_EQ(chmod((volume.root() + "/.Trash").constData(), 01777), 0);
+        }
+        const QList<Trashed> items = {trashNew(volume.root() + "/first", "first"),
+                                      trashNew(volume.root() + "/second", "second")};
+        const QByteArray files = items[0].trashedPath.left(items[0].trashedPath.lastIndexOf('/'));
+        const QByteArray trash = files.left(files.lastIndexOf('/'));
+        ASSERT_EQ(trash, volume.root() + (shared ? "/.Trash/" : "/.Trash-") +
+                             QByteArray::number(geteuid()));
+        for (const QByteArray& inside : {trash + "/info", files, items[1].trashedPath})
+            expectAlreadyInTheTrash(trash, inside);
+        expectTrashCliRestores(sandbox, items);
+    }
 }

@@ -1,5 +1,7 @@
 #include "TrashSandbox.h"
 
+#include "tests/support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,19 +24,6 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-std::optional<QByteArray> environmentValue(const char* name) {
-    if (const char* value = std::getenv(name))
-        return QByteArray(value);
-    return std::nullopt;
-}
-
-void restoreEnvironment(const char* name, const std::optional<QByteArray>& value) {
-    if (value)
-        setenv(name, value->constData(), 1);
-    else
-        unsetenv(name);
-}
-
 // Removes a folder tree by its raw names, which QDir cannot do for names that
 // are not valid in the file-name encoding.
 void removeTree(const QByteArray& root) {
@@ -53,19 +42,15 @@ void removeTree(const QByteArray& root) {
 } // namespace
 
 TrashSandbox::TrashSandbox()
-    : base_(QFile::encodeName(dir_.path())), oldHome_(environmentValue("HOME")),
-      oldDataHome_(environmentValue("XDG_DATA_HOME")) {
+    : base_(QFile::encodeName(dir_.path())), homeVariable_("HOME", home().toStdString()),
+      dataHomeVariable_("XDG_DATA_HOME", dataHome().toStdString()) {
     // Other users may need to reach the items (see asUnprivilegedUser).
     chmod(base_.constData(), 0755);
     mkdir(home().constData(), 0755);
     mkdir(work().constData(), 0755);
-    setenv("HOME", home().constData(), 1);
-    setenv("XDG_DATA_HOME", dataHome().constData(), 1);
 }
 
 TrashSandbox::~TrashSandbox() {
-    restoreEnvironment("HOME", oldHome_);
-    restoreEnvironment("XDG_DATA_HOME", oldDataHome_);
     removeTree(base_);
 }
 
@@ -168,7 +153,7 @@ ToolRun runTool(const QString& program, const QStringList& arguments, const QByt
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ToolRun run;
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(static_cast<int>(Testing::waitLimit.count())))
         return run;
     run.started = true;
     process.write(input);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Trash.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +34,8 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray base_;
-    std::optional<QByteArray> oldHome_, oldDataHome_;
+    ScopedEnvironment homeVariable_;
+    ScopedEnvironment dataHomeVariable_;
 };
 
 // A tmpfs mounted for one test (root folder mode 755); unmounted when it goes.

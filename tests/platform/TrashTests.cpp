@@ -220,7 +220,7 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.constData());
-        setenv("XDG_DATA_HOME", c.dataHome.constData(), 1);
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome.toStdString());
         const auto outcome = asUnprivilegedUser([&] { return Trash::move(c.item); });
         if (!outcome)
             GTEST_SKIP() << "could not drop privileges to run the permission cases";

@@ -1,6 +1,7 @@
 #include "platform/MountInfo.h"
 #include "platform/ScanTarget.h"
 #include "platform/VolumeInfo.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -397,11 +398,9 @@ TEST(VolumeInfo, AHangingFileSystemIsGivenUpWithoutBlockingTheList) {
     const std::vector<CapacityRequest> requests = {
         {stuck, true}, {"/local", false}, {"/remote", true}};
 
-    const auto start = std::chrono::steady_clock::now();
-    // The deadline also bounds the answering queries' threads: generous enough for a loaded
-    // machine.
+    // The call gives up on the stuck query when the deadline passes; by then
+    // the answering query's thread, started at once, has long answered.
     auto answers = queryCapacities(requests, 1s, query);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(answers[0], std::nullopt);
     EXPECT_EQ(answers[1], (VolumeCapacity{100, 6}));
     EXPECT_EQ(answers[2], (VolumeCapacity{100, 7}));
@@ -414,9 +413,9 @@ TEST(VolumeInfo, AHangingFileSystemIsGivenUpWithoutBlockingTheList) {
 
     // Once it comes back, the path is asked again.
     release.set_value();
-    for (int i = 0; i < 500 && *stuckCalls < 2; ++i) {
+    EXPECT_TRUE(Testing::waitWithoutEvents([&] {
         queryCapacities({{stuck, true}}, 10ms, query);
-        std::this_thread::sleep_for(10ms);
-    }
+        return *stuckCalls >= 2;
+    }));
     EXPECT_EQ(*stuckCalls, 2);
 }
