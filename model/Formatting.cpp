@@ -77,7 +77,7 @@ QString abbreviatingHome(const QString& path) {
     return path;
 }
 
-QString oneLine(const QString& text) {
+QString promptLine(const QString& text) {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {

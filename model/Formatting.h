@@ -30,4 +30,4 @@ QString abbreviatingHome(const QString& path);
 // "\n", "\r" and "\t", every other control character (U+0000–U+001F,
 // U+007F, U+0085) and the line and paragraph separators (U+2028, U+2029) as
 // "\u" and four lower-case hex digits; everything else unchanged.
-QString oneLine(const QString& text);
+QString promptLine(const QString& text);

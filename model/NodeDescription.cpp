@@ -64,7 +64,7 @@ void appendLargestContents(NodeIndex folder, std::int64_t depth, FileTree& tree,
     for (std::size_t k = 0; k < shown; ++k) {
         const NodeIndex child = children[k];
         QString line =
-            indent + QStringLiteral("- ") + oneLine(QString::fromStdString(tree.name(child)));
+            indent + QStringLiteral("- ") + promptLine(QString::fromStdString(tree.name(child)));
         if (tree.isDirectory(child)) {
             line += QStringLiteral("/ — ") + formattedByteCount(tree.size(child)) +
                     QStringLiteral(", ") + itemCountPhrase(tree.itemCount(child));
@@ -92,8 +92,8 @@ QString describeNode(NodeIndex node, FileTree& tree, const DiskCore::ProtectionP
     QStringList lines;
     const std::optional<std::string> path = tree.path(node);
     lines.append(QStringLiteral("Path: ") +
-                 oneLine(path ? abbreviatingHome(QString::fromStdString(*path))
-                              : QString::fromStdString(tree.name(node))));
+                 promptLine(path ? abbreviatingHome(QString::fromStdString(*path))
+                                 : QString::fromStdString(tree.name(node))));
     lines.append(QStringLiteral("Kind: ") + kindWord(tree.kind(node)));
     lines.append(QStringLiteral("Total size: ") + formattedByteCount(tree.size(node)));
     const bool folder = tree.isDirectory(node);
@@ -121,7 +121,7 @@ QString describeNode(NodeIndex node, FileTree& tree, const DiskCore::ProtectionP
             lines.append(QString());
             lines.append(QStringLiteral("Space by file extension (whole subtree):"));
             for (const DiskCore::ExtensionStat& row : stats) {
-                lines.append(QStringLiteral("  ") + oneLine(QString::fromStdString(row.name)) +
+                lines.append(QStringLiteral("  ") + promptLine(QString::fromStdString(row.name)) +
                              QStringLiteral(" — ") + formattedByteCount(row.size) +
                              QStringLiteral(" in ") + itemCountPhrase(row.count));
             }

@@ -82,12 +82,12 @@ QString TriageBatch::line(const DiskCore::TriageCandidate& candidate,
     const QString shown = path ? abbreviatingHome(QString::fromStdString(*path))
                                : QString::fromStdString(tree.name(candidate.node));
     QString text = QLatin1Char('[') + QString::number(candidate.node) + QStringLiteral("] ") +
-                   oneLine(shown) + QStringLiteral(" — ") + formattedByteCount(candidate.size) +
+                   promptLine(shown) + QStringLiteral(" — ") + formattedByteCount(candidate.size) +
                    QStringLiteral(", ") + itemCountPhrase(candidate.items);
     if (!candidate.topExtensions.empty()) {
         QStringList extensions;
         for (const std::string& extension : candidate.topExtensions)
-            extensions.append(oneLine(QString::fromStdString(extension)));
+            extensions.append(promptLine(QString::fromStdString(extension)));
         text += QStringLiteral(", mostly ") + extensions.join(QLatin1Char(' '));
     }
     return text;

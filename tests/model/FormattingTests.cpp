@@ -83,7 +83,7 @@ TEST_F(Formatting, AbbreviatingHomeReadsTheHomeFolderAtEachCall) {
     EXPECT_EQ(abbreviatingHome("/home/bob/x"), "~/x");
 }
 
-TEST(OneLine, ControlAndLineBreakingCharactersBecomeEscapes) {
+TEST(PromptLine, ControlAndLineBreakingCharactersBecomeEscapes) {
     const std::pair<QString, QString> cases[] = {
         {"plain name.txt", "plain name.txt"},
         {"two\nlines", "two\\nlines"},
@@ -94,5 +94,5 @@ TEST(OneLine, ControlAndLineBreakingCharactersBecomeEscapes) {
         {"café 🍰 ‏עברית", "café 🍰 ‏עברית"},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(oneLine(text), expected) << text.toStdString();
+        EXPECT_EQ(promptLine(text), expected) << text.toStdString();
 }
