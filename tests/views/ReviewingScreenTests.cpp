@@ -90,6 +90,16 @@ protected:
         return view;
     }
 
+    // A review of three batches whose first answer, one mark, has arrived.
+    ReviewingView* reviewWithAFirstMark() {
+        tool.install(firstTool);
+        ReviewingView* view = reviewing(320);
+        if (view) {
+            EXPECT_TRUE(waitFor([view] { return !view->model()->safeSet().isEmpty(); }));
+        }
+        return view;
+    }
+
     // Whether exactly the first widgets of the screen show, of the two lists.
     bool onlyVisible(const std::vector<QWidget*>& shown,
                      const std::vector<QWidget*>& hidden) const {
@@ -184,11 +194,9 @@ TEST_F(ReviewingScreenTest, OpenResultsNowLeavesTheReviewRunning) {
 }
 
 TEST_F(ReviewingScreenTest, TheFirstMarkFadesInAndSkipKeepsTheMarksFoundSoFar) {
-    tool.install(firstTool);
-    ReviewingView* view = reviewing(320);
+    ReviewingView* view = reviewWithAFirstMark();
     ASSERT_NE(view, nullptr);
     const auto model = view->model();
-    ASSERT_TRUE(waitFor([&] { return !model->safeSet().isEmpty(); }));
     EXPECT_FALSE(view->foundLine()->isHidden());
     EXPECT_EQ(view->foundText()->text(),
               "Found so far: 1 item · " +
@@ -239,11 +247,8 @@ TEST_F(ReviewingScreenTest, PressingOpenResultsAfterAFailureStopsAtTheContents) 
 }
 
 TEST_F(ReviewingScreenTest, Pictures) {
-    tool.install(firstTool);
-    ReviewingView* view = reviewing(320);
+    ReviewingView* view = reviewWithAFirstMark();
     ASSERT_NE(view, nullptr);
-    const auto running = view->model();
-    ASSERT_TRUE(waitFor([&] { return !running->safeSet().isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return !view->foundFade()->isEnabled(); }));
     saveScreens(*window, "reviewing-running");
 
