@@ -18,9 +18,6 @@ using Platform::ScanTarget;
 
 namespace {
 
-const QString aiUnavailableHelp =
-    QStringLiteral("AI needs Claude Code, which requires macOS 13 or later.");
-
 // Runs the scan on the calling (worker) thread and turns whatever it throws into
 // the text the alert shows; a cancellation gives neither tree nor text.
 template <typename Outcome>
@@ -49,6 +46,10 @@ Outcome runScanFunction(const ScanFunction& scan, const std::string& path,
 } // namespace
 
 AppState::AppState(QObject* parent) : AppState(Services{}, parent) {}
+
+QString AppState::aiUnavailableHelp() {
+    return QStringLiteral("AI needs Claude Code, which requires macOS 13 or later.");
+}
 
 AppState::AppState(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -218,7 +219,7 @@ FolderPanelRequest AppState::folderPanelRequest() const {
             QStringLiteral("Find junk with AI (marks folders that are safe to delete)"),
             !unavailable,
             !unavailable,
-            unavailable ? aiUnavailableHelp : QString()};
+            unavailable ? aiUnavailableHelp() : QString()};
 }
 
 void AppState::chooseFolder() {

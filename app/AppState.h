@@ -94,6 +94,16 @@ public:
         publish(*this, alert_, std::move(alert), &AppState::alertChanged);
     }
 
+    // Reads the volume list again (the start screen's "Refresh").
+    void refreshVolumes() { setVolumes(services_.volumes()); }
+    // Probes Full Disk Access again ("Check Again", the application becoming active).
+    void checkFullDiskAccess() { setHasFullDiskAccess(services_.fullDiskAccess()); }
+    // Whether the AI features are out of reach on this system, so every control
+    // that starts them is disabled.
+    bool aiUnavailable() const { return services_.aiRequiresNewerSystem(); }
+    // The help text of every AI control while the AI features are out of reach.
+    static QString aiUnavailableHelp();
+
     // The scan flow.
     void startScan(const Platform::ScanTarget& target, bool ai);
     void cancelScan();
@@ -168,7 +178,6 @@ private:
                        std::shared_ptr<DiskCore::FileTree> tree);
     void scanDidFail(std::int64_t id, const QString& message);
     void forgetRecentInside(const QString& volumePath);
-    bool aiUnavailable() const { return services_.aiRequiresNewerSystem(); }
 
     Services services_;
 

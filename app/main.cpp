@@ -1,16 +1,24 @@
+#include "app/AppState.h"
+#include "model/NeverSuggestStore.h"
+#include "views/FolderDialogs.h"
+#include "views/MainWindow.h"
+#include "views/kit/Symbols.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marrowin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Marrowin"));
     QApplication::setOrganizationDomain(QStringLiteral("marrowin.app"));
+    QApplication::setDesktopFileName(QStringLiteral("marrowin"));
+    installIconTheme();
 
-    // The main window arrives with the views; until then the build proves the libraries link.
-    QLabel label(QStringLiteral("Marrowin is built. Its window is not part of this build yet."));
-    label.setWindowTitle(QStringLiteral("Marrowin"));
-    label.setMargin(24);
-    label.show();
-    return QApplication::exec();
+    AppState state;
+    MainWindow window(state, NeverSuggestStore::shared());
+    state.setFolderPanel(folderPanelOver(&window));
+    window.show();
+    const int status = QApplication::exec();
+    state.setFolderPanel({});
+    return status;
 }

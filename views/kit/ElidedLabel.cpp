@@ -3,7 +3,10 @@
 #include "views/kit/PlainText.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), Qt::ElideMiddle, parent) {}
 
@@ -41,8 +44,9 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(displayed_) + m.left() + m.right(),
-            fontMetrics().height() + m.top() + m.bottom()};
+    // Whole pixels rounded up: a width rounded down would elide the text it fits.
+    const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(displayed_))) + 1;
+    return {advance + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -25,8 +25,14 @@ protected:
 
 private:
     explicit StyleBinding(QWidget* widget);
+    ~StyleBinding() override;
+    // Every binding hears of a new application font: a widget inside a window
+    // is told nothing when its own font is set explicitly.
+    static void applyFonts();
+    friend class FontWatch;
 
     std::function<void()> font_;
     std::function<void()> color_;
     std::function<void()> symbol_;
+    bool applyingColors_ = false;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <memory>
+
+class MainViewModel;
+class QLabel;
+
+// When a remembered scan was made and how much it found:
+// "Scanned 5 minutes ago · 12.3 GB found", in the accent colour. The age is
+// worked out whenever the label is built or its scan result changes.
+class LastScanLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LastScanLabel(std::shared_ptr<MainViewModel> vm, QWidget* parent = nullptr);
+
+    QString text() const;
+
+    // The age of a scan as the label words it: "just now" under a minute, else
+    // the largest whole unit, "1 minute ago", "5 minutes ago", "1 day ago", …
+    static QString agePhrase(const QDateTime& scannedAt, const QDateTime& now);
+
+private:
+    void refresh();
+
+    std::shared_ptr<MainViewModel> vm_;
+    QLabel* label_;
+};

@@ -1,0 +1,192 @@
+#include "views/MainWindow.h"
+
+#include "model/MainViewModel.h"
+#include "model/NeverSuggestStore.h"
+#include "platform/AppIdentity.h"
+#include "views/ReviewingView.h"
+#include "views/ScanningView.h"
+#include "views/SettingsWindow.h"
+#include "views/VolumePickerView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTextDocument>
+
+using Screen = AppState::Screen;
+
+namespace {
+
+constexpr Screen screens[] = {Screen::picker, Screen::scanning, Screen::reviewing, Screen::main};
+
+bool showsModel(Screen screen) {
+    return screen == Screen::reviewing || screen == Screen::main;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState& app, NeverSuggestStore& store)
+    : app_(app), store_(store), pages_(new QStackedWidget) {
+    setWindowTitle(Platform::appName());
+    // One slot per screen; each holds its screen's page while it is shown.
+    for ([[maybe_unused]] const Screen screen : screens)
+        pages_->addWidget(new QWidget);
+    pages_->setMinimumSize(minimumContentSize);
+    setCentralWidget(pages_);
+    makeMenus();
+    resize(initialContentSize.width(),
+           initialContentSize.height() + menuBar()->sizeHint().height());
+
+    connect(&app_, &AppState::screenChanged, this, &MainWindow::followScreen);
+    connect(&app_, &AppState::mainChanged, this, &MainWindow::followScreen);
+    connect(&app_, &AppState::alertChanged, this, &MainWindow::followAlert);
+    // Access may have been granted in the system's settings meanwhile.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    app_.checkFullDiskAccess();
+            });
+    followScreen();
+    followAlert();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::makeMenus() {
+    auto action = [this](const QString& text, const QKeySequence& keys, auto slot) {
+        auto* made = new QAction(text, this);
+        made->setShortcut(keys);
+        // The keys work from every window of the application, the settings window included.
+        made->setShortcutContext(Qt::ApplicationShortcut);
+        connect(made, &QAction::triggered, this, slot);
+        return made;
+    };
+    // The keys are spelled out: the platform's standard sequence for
+    // preferences is empty here.
+    settings_ = action(tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                       [this] { openSettingsWindow(-1); });
+    settings_->setMenuRole(QAction::PreferencesRole);
+    quit_ = action(tr("Quit %1").arg(Platform::appName()), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                   [] { QCoreApplication::quit(); });
+    quit_->setMenuRole(QAction::QuitRole);
+    chooseFolder_ = action(tr("Choose Folder…"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                           [this] { app_.chooseFolder(); });
+    rescan_ = action(tr("Rescan"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { app_.rescan(); });
+    backToDisks_ = action(tr("Back to Disks"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+                          [this] { app_.backToDisks(); });
+
+    QMenu* appMenu = menuBar()->addMenu(Platform::appName());
+    appMenu->addAction(settings_);
+    appMenu->addSeparator();
+    appMenu->addAction(quit_);
+    QMenu* scanMenu = menuBar()->addMenu(tr("Scan"));
+    scanMenu->addAction(chooseFolder_);
+    scanMenu->addAction(rescan_);
+    scanMenu->addAction(backToDisks_);
+}
+
+QWidget* MainWindow::page() const {
+    return pages_->currentWidget();
+}
+
+QWidget* MainWindow::makeMainPage(const std::shared_ptr<MainViewModel>& model) {
+    // The result screen arrives with the main screen's views; until then its
+    // page is empty.
+    Q_UNUSED(model);
+    return new QWidget;
+}
+
+void MainWindow::followScreen() {
+    const Screen screen = app_.screen();
+    rescan_->setEnabled(screen == Screen::main);
+
+    const std::shared_ptr<MainViewModel>& model = app_.main();
+    const bool sameModel = !showsModel(screen) || shownModel_.lock() == model;
+    if (shownScreen_ == screen && sameModel)
+        return; // a rewrite of the same screen keeps its page as it is
+
+    QWidget* page = nullptr;
+    switch (screen) {
+    case Screen::picker:
+        page = new VolumePickerView(app_);
+        break;
+    case Screen::scanning:
+        page = new ScanningView(app_);
+        break;
+    case Screen::reviewing:
+        // Without a model (never produced by the state) the screen stays empty.
+        page = model ? static_cast<QWidget*>(new ReviewingView(app_, model)) : new QWidget;
+        break;
+    case Screen::main:
+        page = model ? makeMainPage(model) : new QWidget;
+        break;
+    }
+    // The page left behind goes; the others are already empty.
+    if (shownScreen_ && *shownScreen_ != screen)
+        replacePage(*shownScreen_, new QWidget);
+    replacePage(screen, page);
+    pages_->setCurrentIndex(int(screen));
+    shownScreen_ = screen;
+    shownModel_ = showsModel(screen) ? model : nullptr;
+}
+
+void MainWindow::replacePage(Screen screen, QWidget* page) {
+    const int index = int(screen);
+    QWidget* old = pages_->widget(index);
+    pages_->insertWidget(index, page);
+    pages_->removeWidget(old);
+    // The old page may be running one of its own buttons' handlers right now.
+    old->hide();
+    old->deleteLater();
+}
+
+void MainWindow::followAlert() {
+    const std::optional<AppAlert>& alert = app_.alert();
+    if (alertBox_ && (!alert || alert->id != shownAlert_)) {
+        QMessageBox* old = alertBox_;
+        alertBox_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!alert || alertBox_)
+        return;
+
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(Platform::appName());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert->title);
+    box->setInformativeText(Qt::convertFromPlainText(alert->message, Qt::WhiteSpaceNormal));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    const QUuid id = alert->id;
+    connect(box, &QMessageBox::finished, this, [this, box, id] {
+        if (alertBox_ == box)
+            alertBox_ = nullptr;
+        box->deleteLater();
+        if (app_.alert() && app_.alert()->id == id)
+            app_.setAlert(std::nullopt);
+    });
+    alertBox_ = box;
+    shownAlert_ = id;
+    box->open();
+}
+
+SettingsWindow* MainWindow::settingsWindow() {
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(store_, settingsFolderChooser_);
+    return settingsWindow_.get();
+}
+
+void MainWindow::setSettingsFolderChooser(NeverSuggestSettings::FolderChooser chooser) {
+    settingsFolderChooser_ = std::move(chooser);
+    settingsWindow_.reset();
+}
+
+void MainWindow::openSettingsWindow(int tab) {
+    settingsWindow()->open(tab);
+}

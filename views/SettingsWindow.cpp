@@ -1,0 +1,91 @@
+#include "views/SettingsWindow.h"
+
+#include "platform/UserDefaults.h"
+#include "views/kit/Symbols.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString tabKey = QStringLiteral("settingsTab");
+
+} // namespace
+
+QString settingsTabName(SettingsTab tab) {
+    switch (tab) {
+    case SettingsTab::neverSuggest:
+        return QStringLiteral("neverSuggest");
+    }
+    return QStringLiteral("neverSuggest");
+}
+
+SettingsTab settingsTabNamed(const QString& name) {
+    for (const SettingsTab tab : {SettingsTab::neverSuggest}) {
+        if (settingsTabName(tab) == name)
+            return tab;
+    }
+    return SettingsTab::neverSuggest;
+}
+
+SettingsTab storedSettingsTab() {
+    return settingsTabNamed(Platform::UserDefaults::string(tabKey).value_or(QString()));
+}
+
+void storeSettingsTab(SettingsTab tab) {
+    Platform::UserDefaults::setString(tabKey, settingsTabName(tab));
+}
+
+SettingsView::SettingsView(NeverSuggestStore& store,
+                           NeverSuggestSettings::FolderChooser chooseFolders, QWidget* parent)
+    : QTabWidget(parent), neverSuggest_(new NeverSuggestSettings(store, std::move(chooseFolders))) {
+    setFixedSize(560, 420);
+    setDocumentMode(false);
+    addTab(neverSuggest_, tr("Never Suggest"));
+    setTabIcons();
+    showStoredTab();
+    connect(this, &QTabWidget::currentChanged, this,
+            [](int index) { storeSettingsTab(SettingsTab(index)); });
+}
+
+void SettingsView::showStoredTab() {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(int(storedSettingsTab()));
+}
+
+void SettingsView::setTabIcons() {
+    setTabIcon(int(SettingsTab::neverSuggest),
+               symbolIcon(Symbol::eyeSlash, palette().color(QPalette::WindowText), 16));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        setTabIcons();
+}
+
+SettingsWindow::SettingsWindow(NeverSuggestStore& store,
+                               NeverSuggestSettings::FolderChooser chooseFolders)
+    : QWidget(nullptr), view_(new SettingsView(store, std::move(chooseFolders))) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(view_);
+    connect(view_, &QTabWidget::currentChanged, this, &SettingsWindow::followTab);
+    followTab();
+}
+
+void SettingsWindow::open(int tab) {
+    if (tab >= 0 && tab < view_->count())
+        storeSettingsTab(SettingsTab(tab));
+    view_->showStoredTab();
+    followTab();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::followTab() {
+    // Like the desktop's preference windows, the title names the tab shown.
+    setWindowTitle(view_->tabText(view_->currentIndex()));
+}
