@@ -67,14 +67,6 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     makeActions();
 
     connect(view_, &QWidget::customContextMenuRequested, this, &ContentsList::showMenuAt);
-    connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        const NodeIndex node = rows_->nodeAt(index.row());
-        if (node < 0 || !vm_->tree().isDirectory(node))
-            return;
-        openedByClick_.start();
-        openedAt_ = view_->viewport()->mapFromGlobal(QCursor::pos());
-        open(node);
-    });
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // Folders open on the first click.
         const NodeIndex node = rows_->nodeAt(index.row());
@@ -86,6 +78,7 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
         pointerOn_.reset();
         togglePressRow_.reset();
+        pressRow_.reset();
         showSelection();
         updateHeader();
     });
@@ -254,20 +247,32 @@ bool ContentsList::viewportEvent(QEvent* event) {
         const bool onToggle =
             index.isValid() && ContentsDelegate::toggleRect(view_->visualRect(index)).contains(pos);
         if (event->type() == QEvent::MouseButtonRelease) {
-            const std::optional<int> pressed = std::exchange(togglePressRow_, std::nullopt);
-            if (!pressed)
-                return false;
-            if (onToggle && index.row() == *pressed) {
-                const NodeIndex node = rows_->nodeAt(index.row());
-                if (node >= 0 && CollectLook::of(*vm_, node).enabled)
-                    toggleCollect(*vm_, node);
+            if (const std::optional<int> pressed = std::exchange(togglePressRow_, std::nullopt)) {
+                if (onToggle && index.row() == *pressed) {
+                    const NodeIndex node = rows_->nodeAt(index.row());
+                    if (node >= 0 && CollectLook::of(*vm_, node).enabled)
+                        toggleCollect(*vm_, node);
+                }
+                return true;
             }
-            return true;
+            // One click on a folder opens it.
+            const std::optional<int> pressed = std::exchange(pressRow_, std::nullopt);
+            if (pressed && index.isValid() && index.row() == *pressed) {
+                const NodeIndex node = rows_->nodeAt(index.row());
+                if (node >= 0 && vm_->tree().isDirectory(node)) {
+                    openedByClick_.start();
+                    openedAt_ = pos;
+                    open(node);
+                }
+            }
+            return false;
         }
         if (onToggle) {
             togglePressRow_ = index.row();
             return true;
         }
+        if (event->type() == QEvent::MouseButtonPress)
+            pressRow_ = index.isValid() ? std::optional(index.row()) : std::nullopt;
         return false;
     }
     default:

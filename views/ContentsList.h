@@ -70,6 +70,7 @@ private:
     bool syncing_ = false;                         // the selection is being shown, not chosen
     std::optional<DiskCore::NodeIndex> pointerOn_; // the row under the pointer
     std::optional<int> togglePressRow_;            // a press on a row's collect toggle
+    std::optional<int> pressRow_;                  // a left press on a row
     QElapsedTimer openedByClick_;                  // a folder opened by a click just now
     QPoint openedAt_;
 };
