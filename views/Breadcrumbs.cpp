@@ -7,10 +7,13 @@
 #include "views/kit/SymbolLabel.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -26,11 +29,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAccessibleName(text());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics = fontMetrics();
-        return {std::min(longestCrumb, metrics.horizontalAdvance(text())) + 8,
-                metrics.height() + 4};
+        // Rounded up: a width rounded down would cut the title short.
+        const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+        return {std::min(longestCrumb, advance) + 8, fontMetrics().height() + 4};
     }
 
 protected:
@@ -115,6 +119,7 @@ void Breadcrumbs::rebuild() {
     }
     layout->addStretch(1);
     setWidget(row_);
+    row_->setAutoFillBackground(false); // setWidget turns it on
     setFixedHeight(row_->sizeHint().height());
     updateGeometry();
 }

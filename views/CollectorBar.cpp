@@ -190,8 +190,8 @@ QWidget* CollectorBar::makeBar() {
     progressText_ = plainLabel({}, TextStyle::callout);
     movingRow->addWidget(progressText_);
     trailing_->addWidget(moving);
-    trailing_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(trailing_);
+    trailing_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    row->addWidget(trailing_, 0, Qt::AlignVCenter);
     return bar;
 }
 
@@ -243,6 +243,7 @@ void CollectorBar::followCollector() {
     row->addStretch(1);
     chipArea_->takeWidget();
     chipArea_->setWidget(chips_);
+    chips_->setAutoFillBackground(false); // setWidget turns it on
     contents_->setCurrentWidget(chipArea_);
 }
 

@@ -9,12 +9,14 @@
 #include "views/kit/UiFont.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 using DiskCore::NodeFlags;
 using DiskCore::NodeIndex;
@@ -139,8 +141,9 @@ void ContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const std::uint64_t focusSize = tree.size(vm_.focus());
     const QString sizeText = formattedByteCount(size);
     const QString shareText = percentString(size, focusSize);
-    const int sizeWidth = std::max(bodyMetrics.horizontalAdvance(sizeText),
-                                   captionMetrics.horizontalAdvance(shareText));
+    const int sizeWidth =
+        int(std::ceil(std::max(QFontMetricsF(body).horizontalAdvance(sizeText),
+                               QFontMetricsF(caption).horizontalAdvance(shareText))));
     const int sizeTop = centre - (bodyMetrics.height() + 1 + captionMetrics.height()) / 2 + 1;
     painter->setFont(body);
     painter->setPen(uiColor(UiColor::label, palette));

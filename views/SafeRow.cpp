@@ -73,7 +73,7 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     title->setSpacing(6);
     auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideMiddle);
     setUiFont(name, TextStyle::body, QFont::Medium);
-    title->addWidget(name, 1);
+    title->addWidget(name);
     title->addWidget(new CategoryTag(QString::fromStdString(mark_.category)));
     if (mark_.confidence == "medium") {
         QLabel* unsure = plainLabel(tr("less sure"), TextStyle::caption2, UiColor::orange);
@@ -81,6 +81,7 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
                                    "it before deleting."));
         title->addWidget(unsure);
     }
+    title->addStretch(1);
     text->addLayout(title);
     auto* path = new ElidedLabel(abbreviatingHome(NodeText::path(tree, node).value_or(QString())),
                                  Qt::ElideMiddle);

@@ -7,6 +7,7 @@
 #include "views/SafeRow.h"
 #include "views/TriageBanner.h"
 #include "views/kit/Controls.h"
+#include "views/kit/LinkButton.h"
 #include "views/kit/SymbolLabel.h"
 
 #include <QAction>
@@ -41,12 +42,9 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
     neverText_ = plainLabel({}, TextStyle::caption, UiColor::secondaryLabel);
     neverText_->setWordWrap(true);
     footer->addWidget(neverText_, 1);
-    auto* manage = new QLabel(
-        QStringLiteral("<a href=\"settings\">%1</a>").arg(tr("Manage…").toHtmlEscaped()));
-    manage->setTextFormat(Qt::RichText);
+    auto* manage = new LinkButton(tr("Manage…"));
     setUiFont(manage, TextStyle::caption);
-    manage->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(manage, &QLabel::linkActivated, this, [this] {
+    connect(manage, &QAbstractButton::clicked, this, [this] {
         if (openSettings_)
             openSettings_(-1); // no tab chosen: the one shown last
     });
@@ -127,6 +125,7 @@ QWidget* SafeToDeleteList::marksList() {
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    list->setBackgroundRole(QPalette::Base); // a list, like the contents list
     column->addWidget(scroll, 1);
     column->addWidget(separatorLine(box));
 

@@ -4,12 +4,12 @@
 #include "model/MainViewModel.h"
 #include "views/ContentsList.h"
 #include "views/SafeToDeleteList.h"
+#include "views/SegmentButton.h"
 #include "views/kit/Controls.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -23,15 +23,12 @@ Sidebar::Sidebar(std::shared_ptr<MainViewModel> vm, std::function<void(int)> ope
     auto* switchRow = new QHBoxLayout;
     switchRow->setContentsMargins(12, 8, 12, 8);
     switchRow->setSpacing(0);
-    contentsButton_ = new QPushButton(tr("Contents"), this);
-    safeButton_ = new QPushButton(this);
+    contentsButton_ = new SegmentButton(tr("Contents"), SegmentButton::Place::first, this);
+    safeButton_ = new SegmentButton(QString(), SegmentButton::Place::last, this);
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    for (QPushButton* button : {contentsButton_, safeButton_}) {
-        button->setCheckable(true);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    for (SegmentButton* button : {contentsButton_, safeButton_})
         group->addButton(button);
-    }
     switchRow->addWidget(contentsButton_, 2);
     switchRow->addWidget(safeButton_, 3);
     layout->addLayout(switchRow);
@@ -42,9 +39,9 @@ Sidebar::Sidebar(std::shared_ptr<MainViewModel> vm, std::function<void(int)> ope
     stack_->addWidget(contents_);
     layout->addLayout(stack_, 1);
 
-    connect(contentsButton_, &QPushButton::clicked, this,
+    connect(contentsButton_, &QAbstractButton::clicked, this,
             [this] { vm_->setSidebarTab(SidebarTab::contents); });
-    connect(safeButton_, &QPushButton::clicked, this,
+    connect(safeButton_, &QAbstractButton::clicked, this,
             [this] { vm_->setSidebarTab(SidebarTab::safeToDelete); });
     connect(vm_.get(), &MainViewModel::sidebarTabChanged, this, &Sidebar::followTab);
     connect(vm_.get(), &MainViewModel::safeSetChanged, this, &Sidebar::updateSafeTitle);

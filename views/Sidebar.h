@@ -7,9 +7,9 @@
 
 class ContentsList;
 class MainViewModel;
-class QPushButton;
 class QStackedLayout;
 class SafeToDeleteList;
+class SegmentButton;
 
 // The right-hand pane of the main screen: a two-part switch between the
 // contents of the focused folder and the folders the AI review marked as
@@ -25,8 +25,8 @@ public:
     ContentsList* contents() const { return contents_; }
     // The safe-to-delete list while it is shown, else null.
     SafeToDeleteList* safeList() const { return safeList_; }
-    QPushButton* contentsButton() const { return contentsButton_; }
-    QPushButton* safeButton() const { return safeButton_; }
+    SegmentButton* contentsButton() const { return contentsButton_; }
+    SegmentButton* safeButton() const { return safeButton_; }
 
 private:
     void followTab();
@@ -34,8 +34,8 @@ private:
 
     std::shared_ptr<MainViewModel> vm_;
     std::function<void(int)> openSettings_;
-    QPushButton* contentsButton_;
-    QPushButton* safeButton_;
+    SegmentButton* contentsButton_;
+    SegmentButton* safeButton_;
     QStackedLayout* stack_;
     ContentsList* contents_;
     SafeToDeleteList* safeList_ = nullptr;

@@ -92,7 +92,7 @@ TEST_F(ContentsListTest, TheAdapterStaysSoundThroughNavigationHoverCollectingAnd
         vm->collect(node("Photos/2023"));
         vm->setSafeSet(marksOn(*vm, {node("Photos/2024")}));
         vm->zoomOut();
-        vm->navigate(node("Photos/2024/Trips/Iceland"));
+        vm->navigate(node("Photos/2024/Trips/" + tripName()));
         vm->navigate(DiskCore::FileTree::root);
         EXPECT_EQ(rows()->rowCount(), static_cast<int>(vm->children().size()));
     }

@@ -39,17 +39,23 @@ protected:
                 "\xe2\x80\x8f\xd7\x9e\xd7\xa1\xd7\x9e\xd7\x9a.txt" /* RLM + Hebrew */};
     }
 
+    // A folder name long enough to make the path scroll.
+    static std::string tripName() {
+        return "Iceland and the Faroe Islands, a summer with the whole family";
+    }
+
     // The standard folder: photos deep down, a project with a build folder,
     // caches, protected documents, a large file and the awkward names.
     static void buildHome(const std::string& root) {
         using namespace ScanFixture;
-        for (const char* folder :
-             {"", "/Photos", "/Photos/2024", "/Photos/2024/Trips", "/Photos/2024/Trips/Iceland",
-              "/Photos/2023", "/Projects", "/Projects/marrowin", "/Projects/marrowin/build",
-              "/Projects/marrowin/src", "/Caches", "/Caches/thumbnails", "/Documents", "/%2"})
+        const std::string trip = tripName();
+        for (const std::string& folder : std::vector<std::string>{
+                 "", "/Photos", "/Photos/2024", "/Photos/2024/Trips", "/Photos/2024/Trips/" + trip,
+                 "/Photos/2023", "/Projects", "/Projects/marrowin", "/Projects/marrowin/build",
+                 "/Projects/marrowin/src", "/Caches", "/Caches/thumbnails", "/Documents", "/%2"})
             makeDir(root + folder);
-        writeFile(root + "/Photos/2024/Trips/Iceland/IMG_0001.jpg", 900 * KB);
-        writeFile(root + "/Photos/2024/Trips/Iceland/IMG_0002.jpg", 700 * KB);
+        writeFile(root + "/Photos/2024/Trips/" + trip + "/IMG_0001.jpg", 900 * KB);
+        writeFile(root + "/Photos/2024/Trips/" + trip + "/IMG_0002.jpg", 700 * KB);
         writeFile(root + "/Photos/2024/Trips/beach.jpg", 300 * KB);
         writeFile(root + "/Photos/2023/party.jpg", 500 * KB);
         writeFile(root + "/Projects/marrowin/build/app.o", 600 * KB);

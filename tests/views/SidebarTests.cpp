@@ -5,6 +5,7 @@
 #include "views/ContentsList.h"
 #include "views/SafeRow.h"
 #include "views/SafeToDeleteList.h"
+#include "views/SegmentButton.h"
 #include "views/Sidebar.h"
 #include "views/TriageBanner.h"
 
@@ -168,9 +169,9 @@ TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {
               "Folders you never want suggested go to Settings.");
 
     // "Manage…" opens the settings without choosing a tab.
-    for (QLabel* label : safe()->findChildren<QLabel*>()) {
-        if (label->text().contains("href"))
-            emit label->linkActivated("settings");
+    for (QAbstractButton* button : safe()->findChildren<QAbstractButton*>()) {
+        if (button->text() == "Manage…")
+            QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(settingsOpened, std::vector<int>{-1});
 }

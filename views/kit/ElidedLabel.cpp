@@ -3,7 +3,11 @@
 #include "views/kit/PlainText.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), Qt::ElideMiddle, parent) {}
 
@@ -40,15 +44,18 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 QSize ElidedLabel::sizeHint() const {
+    // Whole pixels rounded up: a width rounded down makes the text elide.
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(displayed_) + m.left() + m.right(),
-            fontMetrics().height() + m.top() + m.bottom()};
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(displayed_)));
+    return {text + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
+    // Room for a few characters around the ellipsis, but never more than the text needs.
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 + m.left() + m.right(),
-            fontMetrics().height() + m.top() + m.bottom()};
+    const int least = std::min(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3,
+                               sizeHint().width() - m.left() - m.right());
+    return {least + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {

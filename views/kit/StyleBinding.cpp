@@ -38,10 +38,18 @@ bool StyleBinding::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::ApplicationPaletteChange:
         case QEvent::ThemeChange:
+        // Only windows hear of a new application palette; the widgets inside
+        // them get their parent's new palette as a PaletteChange, which the
+        // colour applier's own setPalette also sends.
+        case QEvent::PaletteChange:
+            if (applying_)
+                break;
+            applying_ = true;
             if (color_)
                 color_();
             if (symbol_)
                 symbol_();
+            applying_ = false;
             break;
         default:
             break;

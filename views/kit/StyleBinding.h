@@ -29,4 +29,5 @@ private:
     std::function<void()> font_;
     std::function<void()> color_;
     std::function<void()> symbol_;
+    bool applying_ = false;
 };
