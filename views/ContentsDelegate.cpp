@@ -9,6 +9,7 @@
 #include "views/kit/UiFont.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
@@ -49,6 +50,20 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
 ContentsDelegate::ContentsDelegate(MainViewModel& vm, QObject* parent)
     : QStyledItemDelegate(parent), vm_(vm) {}
 
+ContentsDelegate::~ContentsDelegate() = default;
+
+// The two text styles of a row, made again only when the application's font changes.
+const ContentsDelegate::Fonts& ContentsDelegate::fonts() const {
+    const QFont application = QApplication::font();
+    if (!fonts_ || fonts_->application != application) {
+        const QFont body = uiFont(TextStyle::body);
+        const QFont caption = uiFont(TextStyle::caption2);
+        fonts_.reset(
+            new Fonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption)});
+    }
+    return *fonts_;
+}
+
 int ContentsDelegate::rowHeight() {
     const QFontMetrics body(uiFont(TextStyle::body));
     const QFontMetrics caption(uiFont(TextStyle::caption2));
@@ -79,7 +94,8 @@ void ContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (node < 0 || node >= vm_.tree().count())
         return;
     const DiskCore::FileTree& tree = vm_.tree();
-    const QPalette& palette = option.palette;
+    // The application's palette: the view's own hides the table's selection.
+    const QPalette palette = QApplication::palette();
     const bool dark = isDark(palette);
     const QRect row = option.rect;
 
@@ -133,40 +149,38 @@ void ContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         right = badge.left() - spacing;
     }
 
-    const QFont body = uiFont(TextStyle::body);
-    const QFont caption = uiFont(TextStyle::caption2);
-    const QFontMetrics bodyMetrics(body);
-    const QFontMetrics captionMetrics(caption);
+    const Fonts& fonts = this->fonts();
     const std::uint64_t size = tree.size(node);
     const std::uint64_t focusSize = tree.size(vm_.focus());
     const QString sizeText = formattedByteCount(size);
     const QString shareText = percentString(size, focusSize);
-    const int sizeWidth =
-        int(std::ceil(std::max(QFontMetricsF(body).horizontalAdvance(sizeText),
-                               QFontMetricsF(caption).horizontalAdvance(shareText))));
-    const int sizeTop = centre - (bodyMetrics.height() + 1 + captionMetrics.height()) / 2 + 1;
-    painter->setFont(body);
+    const qreal sizeAdvance = fonts.bodyMetrics.horizontalAdvance(sizeText);
+    const qreal shareAdvance = fonts.captionMetrics.horizontalAdvance(shareText);
+    const int sizeWidth = int(std::ceil(std::max(sizeAdvance, shareAdvance)));
+    const qreal bodyHeight = fonts.bodyMetrics.height();
+    const qreal sizeTop =
+        centre - std::round((bodyHeight + 1 + fonts.captionMetrics.height()) / 2) + 1;
+    // Texts are drawn at their baselines: no layout of a text box per row.
+    painter->setFont(fonts.body);
     painter->setPen(uiColor(UiColor::label, palette));
-    painter->drawText(QRect(right - sizeWidth, sizeTop, sizeWidth, bodyMetrics.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, sizeText);
-    painter->setFont(caption);
+    painter->drawText(QPointF(right - sizeAdvance, sizeTop + fonts.bodyMetrics.ascent()), sizeText);
+    painter->setFont(fonts.caption);
     painter->setPen(uiColor(UiColor::secondaryLabel, palette));
-    painter->drawText(QRect(right - sizeWidth, sizeTop + bodyMetrics.height() + 1, sizeWidth,
-                            captionMetrics.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, shareText);
+    painter->drawText(
+        QPointF(right - shareAdvance, sizeTop + bodyHeight + 1 + fonts.captionMetrics.ascent()),
+        shareText);
     right -= sizeWidth + 6;
 
     // Name over the share bar.
     const int columnWidth = std::max(0, right - x);
-    const int nameTop = centre - (bodyMetrics.height() + 3 + 3) / 2 + 1;
+    const qreal nameTop = centre - std::round((bodyHeight + 3 + 3) / 2) + 1;
     const bool dim = flags.contains(NodeFlags::hidden) || tree.kind(node) == NodeKind::synthetic;
-    painter->setFont(body);
+    painter->setFont(fonts.body);
     painter->setPen(uiColor(dim ? UiColor::secondaryLabel : UiColor::label, palette));
-    const QString name =
-        bodyMetrics.elidedText(oneLine(NodeText::name(tree, node)), Qt::ElideMiddle, columnWidth);
-    painter->drawText(QRect(x, nameTop, columnWidth, bodyMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, name);
-    const QRectF bar(x, nameTop + bodyMetrics.height() + 3, columnWidth, 3);
+    const QString name = fonts.bodyMetrics.elidedText(oneLine(NodeText::name(tree, node)),
+                                                      Qt::ElideMiddle, columnWidth);
+    painter->drawText(QPointF(x, nameTop + fonts.bodyMetrics.ascent()), name);
+    const QRectF bar(x, nameTop + bodyHeight + 3, columnWidth, 3);
     fillCapsule(*painter, bar, faded(uiColor(UiColor::secondaryLabel, palette), 0.15));
     const double share = focusSize == 0 ? 0.0 : double(size) / double(focusSize);
     fillCapsule(*painter, QRectF(bar.topLeft(), QSizeF(bar.width() * std::min(share, 1.0), 3)),

@@ -2,7 +2,11 @@
 
 #include "core/NodeTypes.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QStyledItemDelegate>
+
+#include <memory>
 
 class MainViewModel;
 
@@ -15,6 +19,7 @@ class ContentsDelegate : public QStyledItemDelegate {
 
 public:
     explicit ContentsDelegate(MainViewModel& vm, QObject* parent = nullptr);
+    ~ContentsDelegate() override;
 
     // Where the collect toggle and the mark badge of a row lie.
     static QRect toggleRect(const QRect& row);
@@ -28,5 +33,15 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    struct Fonts {
+        QFont application;
+        QFont body;
+        QFont caption;
+        QFontMetricsF bodyMetrics;
+        QFontMetricsF captionMetrics;
+    };
+    const Fonts& fonts() const;
+
     MainViewModel& vm_;
+    mutable std::unique_ptr<Fonts> fonts_;
 };

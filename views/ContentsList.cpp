@@ -15,12 +15,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using DiskCore::NodeIndex;
@@ -43,17 +44,34 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     layout->addWidget(header);
     layout->addWidget(separatorLine(this));
 
-    view_ = new QListView(this);
+    // A one-column table rather than a list view: its rows have one fixed
+    // height, so a folder of a million children is laid out at once, where a
+    // list view places every row in turn.
+    view_ = new QTableView(this);
     rows_ = new ContentsModel(vm_, this);
     delegate_ = new ContentsDelegate(*vm_, this);
     view_->setModel(rows_);
     view_->setItemDelegate(delegate_);
-    view_->setUniformItemSizes(true);
+    view_->horizontalHeader()->hide();
+    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setMinimumSectionSize(1);
+    view_->verticalHeader()->setDefaultSectionSize(ContentsDelegate::rowHeight());
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->setTabKeyNavigation(false);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setFrameShape(QFrame::NoFrame);
+    // The rows draw the selection themselves, inset and rounded.
+    QPalette noSelection;
+    noSelection.setColor(QPalette::Highlight, Qt::transparent);
+    view_->setPalette(noSelection);
     view_->setMouseTracking(true);
     view_->setDragEnabled(true);
     view_->setDragDropMode(QAbstractItemView::DragOnly);
@@ -85,6 +103,10 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     connect(vm_.get(), &MainViewModel::selectionChanged, this, &ContentsList::showSelection);
     updateHeader();
     showSelection();
+}
+
+QAbstractItemView* ContentsList::view() const {
+    return view_;
 }
 
 ContentsList::~ContentsList() {

@@ -15,7 +15,8 @@ class ElidedLabel;
 class MainViewModel;
 class QAction;
 class QLabel;
-class QListView;
+class QAbstractItemView;
+class QTableView;
 class QMenu;
 
 // The "Contents" list of the sidebar: a header naming the focus with its size
@@ -31,7 +32,7 @@ public:
     explicit ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent = nullptr);
     ~ContentsList() override;
 
-    QListView* view() const { return view_; }
+    QAbstractItemView* view() const;
     ContentsModel* rows() const { return rows_; }
     // The row menu, made ready for a node (none: no menu for empty space).
     QMenu* menuFor(DiskCore::NodeIndex node);
@@ -55,7 +56,7 @@ private:
     std::shared_ptr<MainViewModel> vm_;
     ElidedLabel* title_;
     QLabel* summary_;
-    QListView* view_;
+    QTableView* view_;
     ContentsModel* rows_;
     ContentsDelegate* delegate_;
 

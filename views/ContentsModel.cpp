@@ -54,6 +54,12 @@ std::optional<int> ContentsModel::rowOf(NodeIndex node) const {
     return static_cast<int>(it - children.begin());
 }
 
+QModelIndex ContentsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
 int ContentsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : rows_;
 }

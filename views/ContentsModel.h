@@ -32,6 +32,8 @@ public:
     // The row of a node of the focus, or none.
     std::optional<int> rowOf(DiskCore::NodeIndex node) const;
 
+    // The list lays out every row of a folder: this index skips the generic checks.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -11,9 +11,9 @@
 #include "views/kit/PlainText.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -36,7 +36,7 @@ protected:
         list = screen->sidebar()->contents();
     }
 
-    QListView* view() const { return list->view(); }
+    QAbstractItemView* view() const { return list->view(); }
     ContentsModel* rows() const { return list->rows(); }
     QRect rectOf(NodeIndex node) const {
         const std::optional<int> row = rows()->rowOf(node);

@@ -13,8 +13,8 @@
 #include "views/kit/PlainText.h"
 #include "views/kit/SymbolLabel.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
