@@ -4,6 +4,7 @@
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/Spinner.h"
 #include "views/kit/SymbolLabel.h"
 
@@ -11,9 +12,7 @@
 #include <QLabel>
 
 AIReviewButton::AIReviewButton(MainViewModel& vm, QWidget* parent) : QPushButton(parent), vm_(vm) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(6);
+    auto* row = rowLayout(this, 6, {10, 0, 10, 0});
     spinner_ = new Spinner(16);
     symbol_ = new SymbolLabel(Symbol::sparkles, UiColor::label, 16);
     text_ = new QLabel;

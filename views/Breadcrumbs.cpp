@@ -3,6 +3,7 @@
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SymbolLabel.h"
 
@@ -99,9 +100,7 @@ void Breadcrumbs::rebuild() {
     }
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
-    auto* layout = new QHBoxLayout(row_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    auto* layout = rowLayout(row_, 2);
     const DiskCore::FileTree& tree = vm_.tree();
     const DiskCore::NodeIndex focus = vm_.focus();
     const std::vector<DiskCore::NodeIndex> chain = tree.ancestry(focus);

@@ -5,6 +5,7 @@
 #include "model/NodeDrag.h"
 #include "views/CollectorChip.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/PlainText.h"
 #include "views/kit/SymbolButton.h"
 #include "views/kit/SymbolLabel.h"
@@ -84,9 +85,7 @@ QColor withAlpha(QColor color, double alpha) {
 
 CollectorBar::CollectorBar(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(this);
     column->addWidget(makeNotice());
     column->addWidget(makeBar());
 
@@ -104,9 +103,7 @@ QWidget* CollectorBar::makeNotice() {
     auto* box = new Tinted;
     box->fill = [] { return withAlpha(uiColor(UiColor::orange), 0.1); };
     noticeBox_ = box;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 6, 14, 6);
-    row->setSpacing(8);
+    auto* row = rowLayout(box, 8, {14, 6, 14, 6});
     row->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 14), 0,
                    Qt::AlignTop);
     noticeText_ = new NoticeText;
@@ -133,9 +130,7 @@ QWidget* CollectorBar::makeBar() {
     bar->setFixedHeight(64);
     bar->setAcceptDrops(true);
     bar->installEventFilter(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 0, 14, 0);
-    row->setSpacing(12);
+    auto* row = rowLayout(bar, 12, {14, 0, 14, 0});
 
     tray_ = new SymbolLabel(Symbol::tray, UiColor::secondaryLabel,
                             QFontMetrics(uiFont(TextStyle::title2)).height());
@@ -160,11 +155,8 @@ QWidget* CollectorBar::makeBar() {
 
     trailing_ = new QStackedWidget;
     auto* idle = new QWidget;
-    auto* idleRow = new QHBoxLayout(idle);
-    idleRow->setContentsMargins(0, 0, 0, 0);
-    idleRow->setSpacing(12);
-    auto* freeColumn = new QVBoxLayout;
-    freeColumn->setSpacing(0);
+    auto* idleRow = rowLayout(idle, 12);
+    auto* freeColumn = columnLayout(nullptr);
     QLabel* willFree = plainLabel(tr("Will free"), TextStyle::caption, UiColor::secondaryLabel);
     willFree->setAlignment(Qt::AlignRight);
     freeColumn->addWidget(willFree);
@@ -180,9 +172,7 @@ QWidget* CollectorBar::makeBar() {
     trailing_->addWidget(idle);
 
     auto* moving = new QWidget;
-    auto* movingRow = new QHBoxLayout(moving);
-    movingRow->setContentsMargins(0, 0, 0, 0);
-    movingRow->setSpacing(8);
+    auto* movingRow = rowLayout(moving, 8);
     progress_ = new QProgressBar;
     progress_->setTextVisible(false);
     progress_->setFixedWidth(120);
@@ -235,9 +225,7 @@ void CollectorBar::followCollector() {
     }
     chips_ = new QWidget;
     chips_->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(chips_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = rowLayout(chips_, 6);
     for (const NodeIndex node : collector.items())
         row->addWidget(new CollectorChip(*vm_, node));
     row->addStretch(1);

@@ -5,6 +5,7 @@
 #include "views/NodeText.h"
 #include "views/kit/Controls.h"
 #include "views/kit/ElidedLabel.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/SymbolButton.h"
 #include "views/kit/SymbolLabel.h"
 
@@ -17,9 +18,7 @@
 CollectorChip::CollectorChip(MainViewModel& vm, DiskCore::NodeIndex node, QWidget* parent)
     : QWidget(parent), vm_(vm), node_(node) {
     const DiskCore::FileTree& tree = vm_.tree();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(4);
+    auto* row = rowLayout(this, 4, {8, 4, 8, 4});
     const int symbolSide = QFontMetrics(uiFont(TextStyle::caption)).height();
     row->addWidget(new SymbolLabel(tree.isDirectory(node) ? Symbol::folder : Symbol::doc,
                                    UiColor::label, symbolSide));

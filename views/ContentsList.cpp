@@ -9,6 +9,7 @@
 #include "views/NodeText.h"
 #include "views/kit/Controls.h"
 #include "views/kit/ElidedLabel.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/Symbols.h"
 
 #include <QAction>
@@ -28,14 +29,10 @@ using DiskCore::NodeIndex;
 
 ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = columnLayout(this);
 
     auto* header = new QWidget(this);
-    auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(12, 8, 12, 8);
-    headerLayout->setSpacing(2);
+    auto* headerLayout = columnLayout(header, 2, {12, 8, 12, 8});
     title_ = new ElidedLabel(header);
     setUiFont(title_, TextStyle::headline);
     summary_ = plainLabel({}, TextStyle::caption, UiColor::secondaryLabel);
@@ -317,7 +314,7 @@ bool ContentsList::keyEvent(QEvent* event) {
         return true;
     }
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (current.isValid())
             open(rows_->nodeAt(current.row()));
         return true;

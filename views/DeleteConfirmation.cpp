@@ -4,6 +4,7 @@
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/PlainText.h"
 
 #include <QHBoxLayout>
@@ -21,9 +22,7 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     const DiskCore::FileTree& tree = vm_.tree();
     const DiskCore::Collector& collector = vm_.collector();
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    auto* column = columnLayout(this, 12, {20, 20, 20, 20});
     title_ =
         plainLabel(tr("Move %1 to the Trash?")
                        .arg(itemCountPhrase(static_cast<std::int64_t>(collector.items().size()))),
@@ -59,8 +58,7 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     }
     column->addWidget(items_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto* buttons = rowLayout(nullptr, 8);
     buttons->addStretch(1);
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setAutoDefault(false);

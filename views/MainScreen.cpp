@@ -8,6 +8,7 @@
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 
 #include <QFrame>
 #include <QMessageBox>
@@ -27,9 +28,7 @@ constexpr int sidebarMaximumWidth = 560;
 MainScreen::MainScreen(AppState& app, std::shared_ptr<MainViewModel> vm,
                        std::function<void(int)> openSettings, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(this);
 
     topBar_ = new TopBar(app, *vm_, this);
     column->addWidget(topBar_);

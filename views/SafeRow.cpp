@@ -6,6 +6,7 @@
 #include "views/NodeText.h"
 #include "views/kit/Controls.h"
 #include "views/kit/ElidedLabel.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/PlainText.h"
 
 #include <QCheckBox>
@@ -55,10 +56,9 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     const DiskCore::FileTree& tree = vm_.tree();
     const NodeIndex node = mark_.node;
     setPlainToolTip(this, tr("Click to show it on the chart"));
+    setAttribute(Qt::WA_Hover); // painted again as the pointer comes and goes
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 3, 12, 3);
-    row->setSpacing(8);
+    auto* row = rowLayout(this, 8, {12, 3, 12, 3});
 
     tick_ = new QCheckBox;
     tick_->setChecked(ticked);
@@ -67,10 +67,8 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
             [this](bool on) { emit tickChanged(mark_.node, on); });
     row->addWidget(tick_, 0, Qt::AlignTop);
 
-    auto* text = new QVBoxLayout;
-    text->setSpacing(3);
-    auto* title = new QHBoxLayout;
-    title->setSpacing(6);
+    auto* text = columnLayout(nullptr, 3);
+    auto* title = rowLayout(nullptr, 6);
     auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideMiddle);
     setUiFont(name, TextStyle::body, QFont::Medium);
     title->addWidget(name);
@@ -94,12 +92,10 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     text->addWidget(reason);
     row->addLayout(text, 1);
 
-    auto* side = new QVBoxLayout;
-    side->setSpacing(4);
+    auto* side = columnLayout(nullptr, 4);
     QLabel* size = plainLabel(formattedByteCount(tree.size(node)), TextStyle::body);
     side->addWidget(size, 0, Qt::AlignRight);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2);
+    auto* buttons = rowLayout(nullptr, 2);
     auto* never = new SymbolButton(Symbol::eyeSlash, UiColor::secondaryLabel, 16);
     never->setFixedSize(22, 22);
     setPlainToolTip(never, tr("Don’t suggest this folder again"));
@@ -143,7 +139,7 @@ void SafeRow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SafeRow::paintEvent(QPaintEvent*) {
-    if (!hovered_)
+    if (!underMouse())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -152,16 +148,4 @@ void SafeRow::paintEvent(QPaintEvent*) {
     QPainterPath back;
     back.addRoundedRect(QRectF(rect()).adjusted(6, 1, -6, -1), 5, 5);
     painter.fillPath(back, fill);
-}
-
-void SafeRow::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void SafeRow::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QWidget::leaveEvent(event);
 }

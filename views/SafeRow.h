@@ -32,12 +32,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     MainViewModel& vm_;
     DiskCore::SafeMark mark_;
     QCheckBox* tick_;
-    bool hovered_ = false;
 };

@@ -7,6 +7,7 @@
 #include "views/SafeRow.h"
 #include "views/TriageBanner.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/LinkButton.h"
 #include "views/kit/SymbolLabel.h"
 
@@ -25,19 +26,13 @@ using DiskCore::NodeIndex;
 SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> openSettings,
                                    QWidget* parent)
     : QWidget(parent), vm_(vm), openSettings_(std::move(openSettings)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = columnLayout(this);
     layout->addWidget(new TriageBanner(vm_, this));
-    contentLayout_ = new QVBoxLayout;
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    contentLayout_->setSpacing(0);
+    contentLayout_ = columnLayout(nullptr);
     layout->addLayout(contentLayout_, 1);
     layout->addWidget(separatorLine(this));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 6, 12, 6);
-    footer->setSpacing(6);
+    auto* footer = rowLayout(nullptr, 6, {12, 6, 12, 6});
     footer->addWidget(new SymbolLabel(Symbol::eyeSlash, UiColor::secondaryLabel, 14));
     neverText_ = plainLabel({}, TextStyle::caption, UiColor::secondaryLabel);
     neverText_->setWordWrap(true);
@@ -97,18 +92,14 @@ void SafeToDeleteList::rebuild() {
 
 QWidget* SafeToDeleteList::marksList() {
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(box);
 
     auto* scroll = new QScrollArea(box);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 6, 0, 6);
-    rows->setSpacing(2);
+    auto* rows = columnLayout(list, 2, {0, 6, 0, 6});
     for (const DiskCore::SafeMark& mark : vm_.safeSet().roots(vm_.tree())) {
         auto* row = new SafeRow(vm_, mark, !excluded_.contains(mark.node), list);
         connect(row, &SafeRow::tickChanged, this, [this](NodeIndex node, bool on) {
@@ -129,11 +120,8 @@ QWidget* SafeToDeleteList::marksList() {
     column->addWidget(scroll, 1);
     column->addWidget(separatorLine(box));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 12, 12, 12);
-    footer->setSpacing(8);
-    auto* selected = new QVBoxLayout;
-    selected->setSpacing(0);
+    auto* footer = rowLayout(nullptr, 8, {12, 12, 12, 12});
+    auto* selected = columnLayout(nullptr);
     selected->addWidget(plainLabel(tr("Selected"), TextStyle::caption, UiColor::secondaryLabel));
     chosenSize_ = plainLabel({}, TextStyle::title3, UiColor::label, QFont::DemiBold);
     selected->addWidget(chosenSize_);
@@ -150,9 +138,7 @@ QWidget* SafeToDeleteList::marksList() {
 
 QWidget* SafeToDeleteList::emptyState() {
     auto* box = new QWidget(this);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(8);
+    auto* column = columnLayout(box, 8, {20, 20, 20, 20});
     column->addStretch(1);
     const int symbolSide = QFontMetrics(uiFont(TextStyle::largeTitle)).height();
     column->addWidget(new SymbolLabel(Symbol::checkmarkSeal, UiColor::secondaryLabel, symbolSide),

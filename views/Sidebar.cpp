@@ -6,6 +6,7 @@
 #include "views/SafeToDeleteList.h"
 #include "views/SegmentButton.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -16,13 +17,9 @@
 Sidebar::Sidebar(std::shared_ptr<MainViewModel> vm, std::function<void(int)> openSettings,
                  QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)), openSettings_(std::move(openSettings)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = columnLayout(this);
 
-    auto* switchRow = new QHBoxLayout;
-    switchRow->setContentsMargins(12, 8, 12, 8);
-    switchRow->setSpacing(0);
+    auto* switchRow = rowLayout(nullptr, 0, {12, 8, 12, 8});
     contentsButton_ = new SegmentButton(tr("Contents"), SegmentButton::Place::first, this);
     safeButton_ = new SegmentButton(QString(), SegmentButton::Place::last, this);
     auto* group = new QButtonGroup(this);

@@ -5,6 +5,7 @@
 #include "views/AIReviewButton.h"
 #include "views/Breadcrumbs.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -12,9 +13,7 @@
 #include <QPushButton>
 
 TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    auto* row = rowLayout(this, 10, {12, 8, 12, 8});
 
     back_ = new QPushButton;
     setButtonSymbol(back_, Symbol::externalDrive, UiColor::label, 16);
@@ -35,9 +34,7 @@ TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(pare
     row->addStretch(1);
 
     unreadable_ = new QWidget;
-    auto* unreadableRow = new QHBoxLayout(unreadable_);
-    unreadableRow->setContentsMargins(0, 0, 0, 0);
-    unreadableRow->setSpacing(4);
+    auto* unreadableRow = rowLayout(unreadable_, 4);
     unreadableRow->addWidget(new SymbolLabel(Symbol::lock, UiColor::orange, 14));
     unreadableText_ = plainLabel({}, TextStyle::callout, UiColor::orange);
     unreadableRow->addWidget(unreadableText_);

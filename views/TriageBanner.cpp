@@ -2,6 +2,7 @@
 
 #include "model/MainViewModel.h"
 #include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
 #include "views/kit/Spinner.h"
 #include "views/kit/SymbolLabel.h"
 
@@ -13,9 +14,7 @@
 #include <QVBoxLayout>
 
 TriageBanner::TriageBanner(MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    layout_ = columnLayout(this);
     connect(&vm_, &MainViewModel::triageChanged, this, &TriageBanner::follow);
     connect(&vm_, &MainViewModel::safeSetChanged, this, &TriageBanner::follow);
     follow();
@@ -49,9 +48,7 @@ void TriageBanner::follow() {
     if (!form)
         return;
     content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(content_);
     column->addWidget(form);
     column->addWidget(separatorLine(content_));
     layout_->addWidget(content_);
@@ -60,11 +57,8 @@ void TriageBanner::follow() {
 QWidget* TriageBanner::running() {
     const TriageStatus& status = vm_.triage();
     auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    auto* column = columnLayout(form, 6, {12, 12, 12, 12});
+    auto* row = rowLayout(nullptr, 6);
     row->addWidget(new Spinner(16));
     row->addWidget(
         plainLabel(tr("Claude is reviewing folders… %1 of %2").arg(status.done).arg(status.total),
@@ -86,9 +80,7 @@ QWidget* TriageBanner::running() {
 
 QWidget* TriageBanner::finished(bool failures) {
     auto* form = new QWidget;
-    auto* row = new QHBoxLayout(form);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(6);
+    auto* row = rowLayout(form, 6, {12, 12, 12, 12});
     if (failures) {
         row->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
         row->addWidget(
@@ -108,11 +100,8 @@ QWidget* TriageBanner::finished(bool failures) {
 
 QWidget* TriageBanner::failed() {
     auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
-    auto* title = new QHBoxLayout;
-    title->setSpacing(6);
+    auto* column = columnLayout(form, 6, {12, 12, 12, 12});
+    auto* title = rowLayout(nullptr, 6);
     title->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
     title->addWidget(plainLabel(tr("AI review failed"), TextStyle::headline, UiColor::orange), 1);
     column->addLayout(title);

@@ -33,13 +33,9 @@ namespace {
 class CollectorTest : public ScreenTest {
 protected:
     void show(const std::shared_ptr<MainViewModel>& model) {
-        vm = model;
-        screen = screenOf(vm);
-        screen->show();
-        settle();
+        ScreenTest::show(model);
         bar = screen->collectorBar();
     }
-    NodeIndex node(const std::string& relative) const { return nodeAt(*vm, relative); }
     std::vector<CollectorChip*> chips() const {
         std::vector<CollectorChip*> found;
         for (CollectorChip* chip : bar->chipRow()->findChildren<CollectorChip*>())
@@ -68,8 +64,6 @@ protected:
         return screen->confirmation();
     }
 
-    std::shared_ptr<MainViewModel> vm;
-    std::unique_ptr<MainScreen> screen;
     CollectorBar* bar = nullptr;
 };
 

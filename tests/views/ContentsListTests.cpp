@@ -29,10 +29,7 @@ class ContentsListTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        vm = home();
-        screen = screenOf(vm);
-        screen->show();
-        settle();
+        show(home());
         list = screen->sidebar()->contents();
     }
 
@@ -69,10 +66,7 @@ protected:
         }
         return texts;
     }
-    NodeIndex node(const std::string& relative) const { return nodeAt(*vm, relative); }
 
-    std::shared_ptr<MainViewModel> vm;
-    std::unique_ptr<MainScreen> screen;
     ContentsList* list = nullptr;
 };
 

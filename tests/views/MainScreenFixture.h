@@ -92,16 +92,27 @@ protected:
         return node;
     }
 
-    std::unique_ptr<MainScreen> screenOf(const std::shared_ptr<MainViewModel>& vm) {
-        auto screen = std::make_unique<MainScreen>(
-            *state, vm, [this](int tab) { settingsOpened.push_back(tab); });
-        screen->resize(1180, 720);
-        return screen;
+    std::unique_ptr<MainScreen> screenOf(const std::shared_ptr<MainViewModel>& model) {
+        auto made = std::make_unique<MainScreen>(
+            *state, model, [this](int tab) { settingsOpened.push_back(tab); });
+        made->resize(1180, 720);
+        return made;
     }
+
+    // Shows the main screen of a scan result; vm and screen hold them.
+    void show(const std::shared_ptr<MainViewModel>& model) {
+        vm = model;
+        screen = screenOf(vm);
+        screen->show();
+        settle();
+    }
+    DiskCore::NodeIndex node(const std::string& relative) const { return nodeAt(*vm, relative); }
 
     static void settle() { QApplication::processEvents(); }
 
     std::vector<int> settingsOpened;
+    std::shared_ptr<MainViewModel> vm;
+    std::unique_ptr<MainScreen> screen;
 };
 
 // Reveals in the file manager go to a stand-in: no session bus answers, so

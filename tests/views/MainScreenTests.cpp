@@ -28,13 +28,9 @@ namespace {
 class MainScreenTest : public ScreenTest {
 protected:
     void show(const std::shared_ptr<MainViewModel>& model) {
-        vm = model;
-        screen = screenOf(vm);
-        screen->show();
-        settle();
+        ScreenTest::show(model);
         bar = screen->topBar();
     }
-    NodeIndex node(const std::string& relative) const { return nodeAt(*vm, relative); }
     QAbstractButton* crumb(const QString& title) const {
         for (QAbstractButton* button :
              bar->breadcrumbs()->widget()->findChildren<QAbstractButton*>()) {
@@ -47,8 +43,6 @@ protected:
         return int(bar->breadcrumbs()->widget()->findChildren<SymbolLabel*>().size());
     }
 
-    std::shared_ptr<MainViewModel> vm;
-    std::unique_ptr<MainScreen> screen;
     TopBar* bar = nullptr;
 };
 

@@ -40,13 +40,9 @@ QPushButton* buttonNamed(const QWidget* widget, const QString& text) {
 class SidebarTest : public ScreenTest {
 protected:
     void show(const std::shared_ptr<MainViewModel>& model) {
-        vm = model;
-        screen = screenOf(vm);
-        screen->show();
-        settle();
+        ScreenTest::show(model);
         sidebar = screen->sidebar();
     }
-    NodeIndex node(const std::string& relative) const { return nodeAt(*vm, relative); }
     SafeToDeleteList* safe() const { return sidebar->safeList(); }
     QStringList rowNames() const {
         QStringList names;
@@ -65,8 +61,6 @@ protected:
         return set;
     }
 
-    std::shared_ptr<MainViewModel> vm;
-    std::unique_ptr<MainScreen> screen;
     Sidebar* sidebar = nullptr;
 };
 

@@ -12,6 +12,7 @@ LinkButton::LinkButton(const QString& text, QWidget* parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover); // painted again as the pointer comes and goes
 }
 
 QSize LinkButton::sizeHint() const {
@@ -22,7 +23,7 @@ QSize LinkButton::sizeHint() const {
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QFont font = this->font();
-    font.setUnderline(hovered_ || hasFocus());
+    font.setUnderline(underMouse() || hasFocus());
     painter.setFont(font);
     QColor color = uiColor(UiColor::accent);
     if (!isEnabled())
@@ -31,16 +32,4 @@ void LinkButton::paintEvent(QPaintEvent*) {
         color = isDark(palette()) ? color.lighter(130) : color.darker(130);
     painter.setPen(color);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-}
-
-void LinkButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void LinkButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
