@@ -181,7 +181,10 @@ TEST_F(MainScreenTest, PicturesOfTheMainScreen) {
     for (const char* item : {"movie.mov", "Projects/marrowin/build", "<b>x", "%2", "line\nfeed"})
         vm->collect(node(item));
     vm->collect(node("Documents")); // refused: the notice line shows why
-    settle();
+    QWidget* notice = screen->collectorBar()->noticeBox();
+    // Until the notice has finished sliding in.
+    ASSERT_TRUE(
+        waitFor([&] { return notice->isVisible() && notice->maximumHeight() == QWIDGETSIZE_MAX; }));
     saveScreens(*screen, "main-collector");
 
     vm->requestDeletion();
