@@ -21,18 +21,36 @@ struct NumberFormatCloser {
 
 // The locale's own percent pattern (placement of the sign, spacing) comes from
 // ICU; QLocale has no percent style of its own.
-std::optional<QString> icuPercent(const QLocale& locale, double fraction) {
+// Opening a formatter costs far more than formatting (a list formats a share
+// for every row it paints): each thread keeps the one of the last locale.
+UNumberFormat* percentFormat(const QString& localeName) {
+    struct Cached {
+        QString locale;
+        std::unique_ptr<UNumberFormat, NumberFormatCloser> format;
+    };
+    thread_local Cached cached;
+    if (cached.format && cached.locale == localeName)
+        return cached.format.get();
     UErrorCode status = U_ZERO_ERROR;
-    const QByteArray localeID = locale.name().toUtf8();
+    const QByteArray localeID = localeName.toUtf8();
     std::unique_ptr<UNumberFormat, NumberFormatCloser> format(
         unum_open(UNUM_PERCENT, nullptr, 0, localeID.constData(), nullptr, &status));
     if (U_FAILURE(status) || !format)
-        return std::nullopt;
+        return nullptr;
     unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 1);
     unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, 1);
+    cached = {localeName, std::move(format)};
+    return cached.format.get();
+}
+
+std::optional<QString> icuPercent(const QLocale& locale, double fraction) {
+    UNumberFormat* format = percentFormat(locale.name());
+    if (!format)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
     UChar buffer[64];
     const int32_t length =
-        unum_formatDouble(format.get(), fraction, buffer, std::size(buffer), nullptr, &status);
+        unum_formatDouble(format, fraction, buffer, std::size(buffer), nullptr, &status);
     if (U_FAILURE(status) || length < 0 || length >= static_cast<int32_t>(std::size(buffer)))
         return std::nullopt;
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length);

@@ -50,9 +50,11 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
+    // Room for a few characters around the ellipsis, but never more than the text needs.
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3 + m.left() + m.right(),
-            fontMetrics().height() + m.top() + m.bottom()};
+    const int least = std::min(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3,
+                               sizeHint().width() - m.left() - m.right());
+    return {least + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {

@@ -21,8 +21,9 @@ void SymbolLabel::setSymbol(Symbol symbol) {
     update();
 }
 
-void SymbolLabel::setColor(UiColor color) {
+void SymbolLabel::setColor(UiColor color, double opacity) {
     color_ = color;
+    opacity_ = opacity;
     update();
 }
 
@@ -40,7 +41,12 @@ QSize SymbolLabel::sizeHint() const {
 
 void SymbolLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSymbol(painter, symbol_, QRectF(rect()), uiColor(color_, palette()));
+    // The application's palette: a parent may tint its own text roles.
+    QColor color = uiColor(color_);
+    color.setAlphaF(float(color.alphaF() * opacity_));
+    const int px = side();
+    paintSymbol(painter, symbol_, QRectF((width() - px) / 2.0, (height() - px) / 2.0, px, px),
+                color);
 }
 
 void SymbolLabel::changeEvent(QEvent* event) {

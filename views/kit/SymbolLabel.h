@@ -6,9 +6,10 @@
 
 #include <QWidget>
 
-// A symbol standing beside text, sized to a text style (or to a fixed number
-// of pixels) and tinted in a named colour read when it paints, so it follows
-// the application's palette and font.
+// A symbol that is not a control, standing beside text: sized to a text style
+// (or to a fixed number of pixels) and tinted in a named colour, at an
+// opacity, read when it paints, so it follows the application's palette and
+// font.
 class SymbolLabel : public QWidget {
     Q_OBJECT
 
@@ -17,9 +18,10 @@ public:
     SymbolLabel(Symbol symbol, UiColor color, int px, QWidget* parent = nullptr);
 
     void setSymbol(Symbol symbol);
-    void setColor(UiColor color);
+    void setColor(UiColor color, double opacity = 1);
     Symbol symbol() const { return symbol_; }
     UiColor color() const { return color_; }
+    double opacity() const { return opacity_; }
     int side() const;
 
     QSize sizeHint() const override;
@@ -32,6 +34,7 @@ protected:
 private:
     Symbol symbol_;
     UiColor color_;
+    double opacity_ = 1;
     TextStyle style_ = TextStyle::body;
     int px_ = 0; // 0: sized by the text style
 };

@@ -1,0 +1,226 @@
+#include "model/Formatting.h"
+#include "model/NeverSuggestStore.h"
+#include "tests/model/ClaudeStandIn.h"
+#include "tests/views/MainScreenFixture.h"
+#include "views/ContentsList.h"
+#include "views/SafeRow.h"
+#include "views/SafeToDeleteList.h"
+#include "views/SegmentButton.h"
+#include "views/Sidebar.h"
+#include "views/TriageBanner.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using DiskCore::NodeIndex;
+
+namespace {
+
+QStringList labelTexts(const QWidget* widget) {
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(widget->window()))
+            texts << label->text();
+    }
+    return texts;
+}
+
+QPushButton* buttonNamed(const QWidget* widget, const QString& text) {
+    for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisibleTo(widget->window()))
+            return button;
+    }
+    return nullptr;
+}
+
+class SidebarTest : public ScreenTest {
+protected:
+    void show(const std::shared_ptr<MainViewModel>& model) {
+        ScreenTest::show(model);
+        sidebar = screen->sidebar();
+    }
+    SafeToDeleteList* safe() const { return sidebar->safeList(); }
+    QStringList rowNames() const {
+        QStringList names;
+        for (const SafeRow* row : safe()->rows())
+            names << QString::fromStdString(vm->tree().name(row->mark().node));
+        return names;
+    }
+    // Marks as the review accepts them, with the given confidence each.
+    DiskCore::SafeSet marks(const std::vector<std::pair<std::string, std::string>>& folders) {
+        DiskCore::SafeSet set;
+        for (const auto& [path, confidence] : folders) {
+            const NodeIndex n = node(path);
+            set.insert({n, "cache", "Rebuilt when needed", confidence}, {n}, vm->tree(),
+                       vm->policy(), {});
+        }
+        return set;
+    }
+
+    Sidebar* sidebar = nullptr;
+};
+
+} // namespace
+
+TEST_F(SidebarTest, TheSwitchFollowsTheTabAndNamesTheMarks) {
+    show(home());
+    EXPECT_TRUE(sidebar->contentsButton()->isChecked());
+    EXPECT_EQ(safe(), nullptr);
+    EXPECT_EQ(sidebar->safeButton()->text(), "Safe to Delete");
+
+    QTest::mouseClick(sidebar->safeButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->sidebarTab(), SidebarTab::safeToDelete);
+    ASSERT_NE(safe(), nullptr);
+    EXPECT_TRUE(safe()->isVisible());
+    EXPECT_FALSE(sidebar->contents()->isVisible());
+
+    vm->setSafeSet(
+        marks({{"Caches", "high"}, {"Projects/marrowin/build", "high"}, {"Photos/2023", "high"}}));
+    EXPECT_EQ(sidebar->safeButton()->text(),
+              "Safe to Delete (3 · " + formattedByteCount(vm->safeSet().totalSize(vm->tree())) +
+                  ")");
+
+    vm->setSidebarTab(SidebarTab::contents);
+    EXPECT_TRUE(sidebar->contentsButton()->isChecked());
+    EXPECT_EQ(safe(), nullptr);
+    EXPECT_TRUE(sidebar->contents()->isVisible());
+}
+
+TEST_F(SidebarTest, TheSafeListTicksFoldersIntoTheCollectorAndShowsThemOnTheChart) {
+    show(home());
+    vm->setSafeSet(marks(
+        {{"Photos/2023", "high"}, {"Caches", "medium"}, {"Projects/marrowin/build", "high"}}));
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    ASSERT_NE(safe(), nullptr);
+    EXPECT_EQ(rowNames(), (QStringList{"Caches", "build", "2023"})) << "largest first";
+    const auto sizeOf = [&](std::initializer_list<const char*> paths) {
+        std::uint64_t total = 0;
+        for (const char* path : paths)
+            total += vm->tree().size(node(path));
+        return formattedByteCount(total);
+    };
+    EXPECT_EQ(safe()->chosenSizeLabel()->text(),
+              sizeOf({"Caches", "Projects/marrowin/build", "Photos/2023"}));
+    // "less sure" for the one of medium confidence only.
+    EXPECT_TRUE(labelTexts(safe()->rows()[0]).contains("less sure"));
+    EXPECT_FALSE(labelTexts(safe()->rows()[1]).contains("less sure"));
+
+    // Unticking every row: nothing chosen; ticking one back enables the button.
+    for (SafeRow* row : safe()->rows())
+        row->tick()->setChecked(false);
+    EXPECT_EQ(safe()->chosenSizeLabel()->text(), formattedByteCount(0));
+    EXPECT_FALSE(safe()->addAllButton()->isEnabled());
+    safe()->rows()[2]->tick()->setChecked(true);
+    EXPECT_TRUE(safe()->addAllButton()->isEnabled());
+
+    // A collected mark cannot be ticked and is not counted.
+    safe()->rows()[0]->tick()->setChecked(true);
+    vm->collect(node("Caches"));
+    EXPECT_FALSE(safe()->rows()[0]->tick()->isEnabled());
+    EXPECT_EQ(safe()->chosen(), std::vector<NodeIndex>{node("Photos/2023")});
+    QTest::mouseClick(safe()->addAllButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->collector().items(),
+              (std::vector<NodeIndex>{node("Caches"), node("Photos/2023")}));
+    EXPECT_EQ(vm->notice(), "Added 1 item (" + sizeOf({"Photos/2023"}) + ") to the Collector");
+
+    // Switching away and back ticks every row again.
+    vm->setSidebarTab(SidebarTab::contents);
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    for (const SafeRow* row : safe()->rows())
+        EXPECT_TRUE(row->tick()->isChecked());
+
+    // A click on a row shows the folder on the chart: its parent focused, itself selected.
+    SafeRow* photos = safe()->rows()[2];
+    QTest::mouseClick(photos, Qt::LeftButton, {}, QPoint(photos->width() / 2, 6));
+    EXPECT_EQ(vm->focus(), node("Photos"));
+    EXPECT_EQ(vm->selection(), node("Photos/2023"));
+}
+
+TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {
+    show(home());
+    vm->setSafeSet(marks({{"Caches", "high"}, {"Photos/2023", "high"}}));
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    EXPECT_EQ(safe()->neverSuggestLabel()->text(),
+              "Folders you never want suggested go to Settings.");
+
+    // "Don't suggest this folder again" on a row drops its mark.
+    SafeRow* caches = safe()->rows()[0];
+    QAbstractButton* never = nullptr;
+    for (QAbstractButton* button : caches->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == "Don’t suggest this folder again")
+            never = button;
+    }
+    ASSERT_NE(never, nullptr);
+    QTest::mouseClick(never, Qt::LeftButton);
+    EXPECT_EQ(rowNames(), QStringList{"2023"});
+    EXPECT_EQ(safe()->neverSuggestLabel()->text(), "Never suggested: 1 item");
+    vm->neverSuggest().save({});
+    EXPECT_EQ(safe()->neverSuggestLabel()->text(),
+              "Folders you never want suggested go to Settings.");
+
+    // "Manage…" opens the settings without choosing a tab.
+    for (QAbstractButton* button : safe()->findChildren<QAbstractButton*>()) {
+        if (button->text() == "Manage…")
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(settingsOpened, std::vector<int>{-1});
+}
+
+TEST_F(SidebarTest, TheBannerAndEmptyStatesFollowAStandInReview) {
+    // Three folders large enough for the review, answered by a stand-in
+    // `claude` that marks the first folder of its batch once let go.
+    ClaudeStandIn tool;
+    tool.install(R"(input=$(cat)
+while [ -e "$HOME/hold" ]; do sleep 0.02; done
+if [ -e "$HOME/answer" ]; then cat "$HOME/answer"; exit 0; fi
+id=$(printf '%s\n' "$input" | sed -n 's/^\[\([0-9]*\)\] .*/\1/p' | head -n 1)
+printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cache","reason":"Rebuilt on demand","confidence":"high"}]}}' "$id")");
+    using namespace TestTree;
+    constexpr std::uint64_t MiB = 1 << 20;
+    auto built = build({dir("a", {file("blob", 90 * MiB)}), dir("b", {file("blob", 70 * MiB)}),
+                        dir("c", {file("blob", 60 * MiB)})},
+                       "/data/scan");
+    show(modelOf(built));
+    vm->setClaudeOptions(tool.options(20s));
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    EXPECT_TRUE(labelTexts(safe()).contains("Let Claude find caches, build folders and logs you "
+                                            "can delete without losing anything."));
+    QPushButton* find = buttonNamed(safe(), "Find Junk with AI");
+    ASSERT_NE(find, nullptr);
+
+    tool.writeData("hold", {});
+    QTest::mouseClick(find, Qt::LeftButton);
+    ASSERT_TRUE(vm->triage().isRunning());
+    ASSERT_TRUE(waitFor([&] {
+        return labelTexts(safe()).contains(
+            QString("Claude is reviewing folders… 0 of %1").arg(vm->triage().total));
+    }));
+    EXPECT_TRUE(labelTexts(safe()).contains(
+        "Nothing marked yet — results appear here as Claude reviews the folders."));
+    ASSERT_NE(safe()->findChild<QProgressBar*>(), nullptr);
+    EXPECT_EQ(safe()->findChild<QProgressBar*>()->maximum(),
+              std::max<std::int64_t>(1, vm->triage().total));
+    EXPECT_NE(buttonNamed(safe(), "Stop"), nullptr);
+
+    QFile::remove(tool.homePath("hold"));
+    ASSERT_TRUE(waitFor([&] { return !vm->triage().isRunning(); }));
+    settle();
+    EXPECT_EQ(vm->triage(), TriageStatus::finished(0));
+    EXPECT_TRUE(labelTexts(safe()).contains("Review finished."));
+    EXPECT_EQ(rowNames(), QStringList{"a"});
+    EXPECT_NE(buttonNamed(safe(), "Run Again"), nullptr);
+
+    // A signed-out tool: the review fails with its message and offers Retry.
+    tool.writeData("answer", R"({"is_error":true,"result":"Please run /login"})");
+    QTest::mouseClick(buttonNamed(safe(), "Run Again"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return vm->triage().kind == TriageStatus::Kind::failed; }));
+    settle();
+    EXPECT_TRUE(labelTexts(safe()).contains("AI review failed"));
+    EXPECT_TRUE(labelTexts(safe()).contains(vm->triage().message));
+    EXPECT_NE(buttonNamed(safe(), "Retry"), nullptr);
+    EXPECT_TRUE(safe()->rows().empty());
+}

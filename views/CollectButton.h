@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/NodeTypes.h"
+#include "views/kit/SymbolButton.h"
+
+class MainViewModel;
+
+// The add-or-remove toggle of the Collector for one node, as a button of its
+// own (the safe-to-delete rows); the contents list paints the same toggle in
+// its rows. It follows the Collector and a running deletion by itself.
+class CollectButton : public SymbolButton {
+    Q_OBJECT
+
+public:
+    CollectButton(MainViewModel& vm, DiskCore::NodeIndex node, QWidget* parent = nullptr);
+
+private:
+    void follow();
+
+    MainViewModel& vm_;
+    DiskCore::NodeIndex node_;
+};

@@ -1,0 +1,305 @@
+#include "views/CollectorBar.h"
+
+#include "model/Formatting.h"
+#include "model/MainViewModel.h"
+#include "model/NodeDrag.h"
+#include "views/CollectorChip.h"
+#include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
+#include "views/kit/PlainText.h"
+#include "views/kit/SymbolButton.h"
+#include "views/kit/SymbolLabel.h"
+#include "views/kit/WrappedText.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using DiskCore::NodeIndex;
+
+// The notice: at most two lines, the last one cut short when it does not fit.
+class NoticeText : public QWidget {
+public:
+    NoticeText() {
+        setUiFont(this, TextStyle::callout);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    void setText(const QString& text) {
+        text_ = text;
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::max(fontMetrics().height(), int(std::ceil(layout(width).size().height())));
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(uiColor(UiColor::label));
+        layout(width()).paint(painter, QRectF(rect()));
+    }
+
+private:
+    WrappedText layout(int width) const {
+        WrappedText wrapped;
+        wrapped.text = text_;
+        wrapped.font = font();
+        wrapped.width = width;
+        wrapped.maxLines = 2;
+        return wrapped;
+    }
+    QString text_;
+};
+
+namespace {
+
+// A widget that fills itself with a named colour at some opacity.
+class Tinted : public QWidget {
+public:
+    std::function<QColor()> fill;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill()); }
+};
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+CollectorBar::CollectorBar(std::shared_ptr<MainViewModel> vm, QWidget* parent)
+    : QWidget(parent), vm_(std::move(vm)) {
+    auto* column = columnLayout(this);
+    column->addWidget(makeNotice());
+    column->addWidget(makeBar());
+
+    connect(vm_.get(), &MainViewModel::noticeChanged, this, &CollectorBar::followNotice);
+    connect(vm_.get(), &MainViewModel::collectorChanged, this, &CollectorBar::followCollector);
+    connect(vm_.get(), &MainViewModel::revisionChanged, this, &CollectorBar::followCollector);
+    connect(vm_.get(), &MainViewModel::deletionProgressChanged, this,
+            &CollectorBar::followDeletion);
+    followCollector();
+    followDeletion();
+    followNotice();
+}
+
+QWidget* CollectorBar::makeNotice() {
+    auto* box = new Tinted;
+    box->fill = [] { return withAlpha(uiColor(UiColor::orange), 0.1); };
+    noticeBox_ = box;
+    auto* row = rowLayout(box, 8, {14, 6, 14, 6});
+    row->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 14), 0,
+                   Qt::AlignTop);
+    noticeText_ = new NoticeText;
+    row->addWidget(noticeText_, 1);
+    noticeAnimation_ = new QPropertyAnimation(box, "maximumHeight", this);
+    noticeAnimation_->setDuration(150);
+    noticeAnimation_->setEasingCurve(easeOutCurve());
+    connect(noticeAnimation_, &QPropertyAnimation::finished, this, [this] {
+        if (!vm_->notice())
+            noticeBox_->hide();
+        noticeBox_->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+    box->hide();
+    return box;
+}
+
+QWidget* CollectorBar::makeBar() {
+    auto* bar = new Tinted;
+    bar->fill = [this] {
+        return targeted_ ? withAlpha(uiColor(UiColor::accent), 0.12)
+                         : uiColor(UiColor::underPageBackground);
+    };
+    bar_ = bar;
+    bar->setFixedHeight(64);
+    bar->setAcceptDrops(true);
+    bar->installEventFilter(this);
+    auto* row = rowLayout(bar, 12, {14, 0, 14, 0});
+
+    tray_ = new SymbolLabel(Symbol::tray, UiColor::secondaryLabel,
+                            QFontMetrics(uiFont(TextStyle::title2)).height());
+    row->addWidget(tray_);
+
+    contents_ = new QStackedWidget;
+    hint_ = plainLabel(tr("Drag segments or rows you want to delete here"), TextStyle::body,
+                       UiColor::secondaryLabel);
+    hint_->setMinimumWidth(40);
+    contents_->addWidget(hint_);
+    chipArea_ = new QScrollArea;
+    chipArea_->setFrameShape(QFrame::NoFrame);
+    chipArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea_->setWidgetResizable(true);
+    chipArea_->viewport()->setAutoFillBackground(false);
+    scrollSidewaysWithWheel(chipArea_);
+    contents_->addWidget(chipArea_);
+    contents_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    contents_->setMinimumWidth(40);
+    row->addWidget(contents_, 1);
+
+    trailing_ = new QStackedWidget;
+    auto* idle = new QWidget;
+    auto* idleRow = rowLayout(idle, 12);
+    auto* freeColumn = columnLayout(nullptr);
+    QLabel* willFree = plainLabel(tr("Will free"), TextStyle::caption, UiColor::secondaryLabel);
+    willFree->setAlignment(Qt::AlignRight);
+    freeColumn->addWidget(willFree);
+    total_ = plainLabel({}, TextStyle::title3, UiColor::label, QFont::DemiBold);
+    total_->setAlignment(Qt::AlignRight);
+    freeColumn->addWidget(total_);
+    idleRow->addLayout(freeColumn);
+    delete_ = new QPushButton(tr("Delete…"));
+    setButtonSymbol(delete_, Symbol::trash, UiColor::red, 16);
+    makeLarge(delete_);
+    connect(delete_, &QPushButton::clicked, this, [this] { vm_->requestDeletion(); });
+    idleRow->addWidget(delete_);
+    trailing_->addWidget(idle);
+
+    auto* moving = new QWidget;
+    auto* movingRow = rowLayout(moving, 8);
+    progress_ = new QProgressBar;
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(120);
+    movingRow->addWidget(progress_);
+    progressText_ = plainLabel({}, TextStyle::callout);
+    movingRow->addWidget(progressText_);
+    trailing_->addWidget(moving);
+    trailing_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+    row->addWidget(trailing_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QString CollectorBar::noticeText() const {
+    return noticeText_->text();
+}
+
+void CollectorBar::followNotice() {
+    const std::optional<QString>& notice = vm_->notice();
+    noticeAnimation_->stop();
+    if (notice) {
+        noticeText_->setText(oneLine(*notice));
+        if (noticeBox_->isHidden()) {
+            noticeBox_->setMaximumHeight(0);
+            noticeBox_->show();
+            noticeAnimation_->setStartValue(0);
+            noticeAnimation_->setEndValue(noticeBox_->sizeHint().height());
+            noticeAnimation_->start();
+        }
+    } else if (!noticeBox_->isHidden()) {
+        noticeAnimation_->setStartValue(noticeBox_->height());
+        noticeAnimation_->setEndValue(0);
+        noticeAnimation_->start();
+    }
+}
+
+void CollectorBar::followCollector() {
+    const DiskCore::Collector& collector = vm_->collector();
+    tray_->setSymbol(collector.isEmpty() ? Symbol::tray : Symbol::trayFull);
+    total_->setText(formattedByteCount(collector.totalSize(vm_->tree())));
+    delete_->setEnabled(!collector.isEmpty());
+    if (chips_) {
+        // A chip's own remove button may have sent this change.
+        chips_->hide();
+        chips_->deleteLater();
+        chips_ = nullptr;
+    }
+    if (collector.isEmpty()) {
+        contents_->setCurrentWidget(hint_);
+        return;
+    }
+    chips_ = new QWidget;
+    chips_->setAutoFillBackground(false);
+    auto* row = rowLayout(chips_, 6);
+    for (const NodeIndex node : collector.items())
+        row->addWidget(new CollectorChip(*vm_, node));
+    row->addStretch(1);
+    chipArea_->takeWidget();
+    chipArea_->setWidget(chips_);
+    chips_->setAutoFillBackground(false); // setWidget turns it on
+    contents_->setCurrentWidget(chipArea_);
+}
+
+void CollectorBar::followDeletion() {
+    const std::optional<DeletionProgress> progress = vm_->deletionProgress();
+    trailing_->setCurrentIndex(progress ? 1 : 0);
+    if (progress) {
+        progress_->setRange(0, static_cast<int>(std::max<std::int64_t>(progress->total, 1)));
+        progress_->setValue(static_cast<int>(progress->done));
+        progressText_->setText(tr("Moving %1/%2").arg(progress->done).arg(progress->total));
+        progressText_->setMinimumWidth(progressText_->fontMetrics().horizontalAdvance(
+            tr("Moving %1/%2")
+                .arg(QString(QString::number(progress->total).size(), QLatin1Char('0')),
+                     QString::number(progress->total))));
+    }
+    if (chips_) {
+        for (CollectorChip* chip : chips_->findChildren<CollectorChip*>())
+            chip->removeButton()->setEnabled(!progress);
+    }
+}
+
+void CollectorBar::setTargeted(bool targeted) {
+    targeted_ = targeted;
+    tray_->setColor(targeted ? UiColor::accent : UiColor::secondaryLabel);
+    bar_->update();
+}
+
+bool CollectorBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_)
+        return dropEvent(event);
+    return QWidget::eventFilter(watched, event);
+}
+
+// Only node drags of this application: their data carries this process's token.
+bool CollectorBar::dropEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (NodeDrag::carriesNode(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            setTargeted(true);
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        setTargeted(false);
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        setTargeted(false);
+        const std::weak_ptr<MainViewModel> model = vm_;
+        const bool taken = NodeDrag::loadNodes({drop->mimeData()}, [model](NodeIndex node) {
+            if (const std::shared_ptr<MainViewModel> vm = model.lock())
+                vm->collect(node);
+        });
+        if (taken) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}

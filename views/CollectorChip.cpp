@@ -1,0 +1,54 @@
+#include "views/CollectorChip.h"
+
+#include "model/Formatting.h"
+#include "model/MainViewModel.h"
+#include "views/NodeText.h"
+#include "views/kit/Controls.h"
+#include "views/kit/ElidedLabel.h"
+#include "views/kit/Layouts.h"
+#include "views/kit/SymbolButton.h"
+#include "views/kit/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+CollectorChip::CollectorChip(MainViewModel& vm, DiskCore::NodeIndex node, QWidget* parent)
+    : QWidget(parent), vm_(vm), node_(node) {
+    const DiskCore::FileTree& tree = vm_.tree();
+    auto* row = rowLayout(this, 4, {8, 4, 8, 4});
+    const int symbolSide = QFontMetrics(uiFont(TextStyle::caption)).height();
+    row->addWidget(new SymbolLabel(tree.isDirectory(node) ? Symbol::folder : Symbol::doc,
+                                   UiColor::label, symbolSide));
+    auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideRight);
+    name->setMaximumWidth(160);
+    row->addWidget(name);
+    row->addWidget(plainLabel(formattedByteCount(tree.size(node)), TextStyle::caption,
+                              UiColor::secondaryLabel));
+    remove_ = new SymbolButton(Symbol::xmarkCircleFill, UiColor::secondaryLabel, 14);
+    setPlainToolTip(remove_, tr("Remove from the Collector"));
+    remove_->setAccessibleName(tr("Remove from the Collector"));
+    remove_->setEnabled(!vm_.deletionProgress());
+    connect(remove_, &QAbstractButton::clicked, this, [this] { vm_.removeFromCollector(node_); });
+    row->addWidget(remove_);
+    setPlainToolTip(this, NodeText::path(tree, node).value_or(QString()));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CollectorChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, uiColor(UiColor::controlBackground));
+    painter.setPen(QPen(uiColor(UiColor::separator), 1));
+    painter.drawPath(capsule);
+}
+
+void CollectorChip::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        vm_.revealInFinder(node_);
+}

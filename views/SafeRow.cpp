@@ -1,0 +1,151 @@
+#include "views/SafeRow.h"
+
+#include "model/Formatting.h"
+#include "model/MainViewModel.h"
+#include "views/CollectButton.h"
+#include "views/NodeText.h"
+#include "views/kit/Controls.h"
+#include "views/kit/ElidedLabel.h"
+#include "views/kit/Layouts.h"
+#include "views/kit/PlainText.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using DiskCore::NodeIndex;
+
+namespace {
+
+// The mark's category on a green capsule.
+class CategoryTag : public QLabel {
+public:
+    explicit CategoryTag(const QString& text) {
+        setTextFormat(Qt::PlainText);
+        setText(oneLine(text));
+        setUiFont(this, TextStyle::caption2, QFont::Medium);
+        setTextColor(this, UiColor::green);
+        setContentsMargins(5, 1, 5, 1);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = uiColor(UiColor::green);
+        fill.setAlphaF(0.15f);
+        QPainterPath capsule;
+        const QRectF box = QRectF(rect());
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.fillPath(capsule, fill);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidget* parent)
+    : QWidget(parent), vm_(vm), mark_(std::move(mark)) {
+    const DiskCore::FileTree& tree = vm_.tree();
+    const NodeIndex node = mark_.node;
+    setPlainToolTip(this, tr("Click to show it on the chart"));
+    setAttribute(Qt::WA_Hover); // painted again as the pointer comes and goes
+
+    auto* row = rowLayout(this, 8, {12, 3, 12, 3});
+
+    tick_ = new QCheckBox;
+    tick_->setChecked(ticked);
+    tick_->setAccessibleName(NodeText::name(tree, node));
+    connect(tick_, &QCheckBox::toggled, this,
+            [this](bool on) { emit tickChanged(mark_.node, on); });
+    row->addWidget(tick_, 0, Qt::AlignTop);
+
+    auto* text = columnLayout(nullptr, 3);
+    auto* title = rowLayout(nullptr, 6);
+    auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideMiddle);
+    setUiFont(name, TextStyle::body, QFont::Medium);
+    title->addWidget(name);
+    title->addWidget(new CategoryTag(QString::fromStdString(mark_.category)));
+    if (mark_.confidence == "medium") {
+        QLabel* unsure = plainLabel(tr("less sure"), TextStyle::caption2, UiColor::orange);
+        setPlainToolTip(unsure, tr("Claude is fairly, but not fully, sure this is safe. Check "
+                                   "it before deleting."));
+        title->addWidget(unsure);
+    }
+    title->addStretch(1);
+    text->addLayout(title);
+    auto* path = new ElidedLabel(abbreviatingHome(NodeText::path(tree, node).value_or(QString())),
+                                 Qt::ElideMiddle);
+    setUiFont(path, TextStyle::caption, std::nullopt, true);
+    setTextColor(path, UiColor::secondaryLabel);
+    text->addWidget(path);
+    QLabel* reason = plainLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
+                                UiColor::secondaryLabel);
+    reason->setWordWrap(true);
+    text->addWidget(reason);
+    row->addLayout(text, 1);
+
+    auto* side = columnLayout(nullptr, 4);
+    QLabel* size = plainLabel(formattedByteCount(tree.size(node)), TextStyle::body);
+    side->addWidget(size, 0, Qt::AlignRight);
+    auto* buttons = rowLayout(nullptr, 2);
+    auto* never = new SymbolButton(Symbol::eyeSlash, UiColor::secondaryLabel, 16);
+    never->setFixedSize(22, 22);
+    setPlainToolTip(never, tr("Don’t suggest this folder again"));
+    never->setAccessibleName(tr("Don’t suggest this folder again"));
+    connect(never, &QAbstractButton::clicked, this, [this] { vm_.dontSuggestAgain(mark_.node); });
+    buttons->addWidget(never);
+    buttons->addWidget(new CollectButton(vm_, node));
+    side->addLayout(buttons);
+    side->addStretch(1);
+    row->addLayout(side);
+    row->setAlignment(side, Qt::AlignTop);
+
+    follow();
+}
+
+void SafeRow::follow() {
+    tick_->setEnabled(!vm_.collector().contains(mark_.node));
+}
+
+void SafeRow::showOnChart(MainViewModel& vm, NodeIndex node) {
+    const DiskCore::FileTree& tree = vm.tree();
+    if (node < 0 || node >= tree.count() || !tree.isAlive(node))
+        return;
+    vm.navigate(tree.parent(node).value_or(DiskCore::FileTree::root));
+    vm.select(node);
+}
+
+void SafeRow::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes back here.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void SafeRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        showOnChart(vm_, mark_.node);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SafeRow::contextMenuEvent(QContextMenuEvent* event) {
+    emit menuRequested(mark_.node, event->globalPos());
+}
+
+void SafeRow::paintEvent(QPaintEvent*) {
+    if (!underMouse())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = uiColor(UiColor::accent);
+    fill.setAlphaF(0.08f);
+    QPainterPath back;
+    back.addRoundedRect(QRectF(rect()).adjusted(6, 1, -6, -1), 5, 5);
+    painter.fillPath(back, fill);
+}

@@ -1,0 +1,82 @@
+#include "views/SegmentButton.h"
+
+#include "views/kit/UiColors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal radius = 6;
+
+} // namespace
+
+SegmentButton::SegmentButton(const QString& text, Place place, QWidget* parent)
+    : QAbstractButton(parent), place_(place) {
+    setText(text);
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize SegmentButton::sizeHint() const {
+    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    return {width + 24, fontMetrics().height() + 10};
+}
+
+QSize SegmentButton::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("M…M")) + 12, sizeHint().height()};
+}
+
+void SegmentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& pal = palette();
+    const bool dark = isDark(pal);
+
+    // The track, rounded only at the switch's two ends.
+    const QRectF box = QRectF(rect());
+    QRectF track = box;
+    if (place_ != Place::first)
+        track.setLeft(track.left() - radius * 2);
+    if (place_ != Place::last)
+        track.setRight(track.right() + radius * 2);
+    QPainterPath trackPath;
+    trackPath.addRoundedRect(track, radius, radius);
+    painter.save();
+    painter.setClipRect(box);
+    painter.fillPath(trackPath, uiColor(UiColor::quaternaryLabel, pal));
+    painter.restore();
+
+    // The chosen part stands out as a pill.
+    if (isChecked()) {
+        QPainterPath pill;
+        pill.addRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+        const QColor fill =
+            dark ? QColor(255, 255, 255, 56) : uiColor(UiColor::controlBackground, pal);
+        painter.fillPath(pill, fill);
+        painter.setPen(QPen(uiColor(UiColor::separator, pal), 1));
+        painter.drawPath(pill);
+    } else if (isDown()) {
+        QPainterPath pill;
+        pill.addRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+        painter.fillPath(pill, uiColor(UiColor::quaternaryLabel, pal));
+    }
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        painter.setPen(QPen(uiColor(UiColor::accent, pal), 2));
+        painter.drawPath(ring);
+    }
+
+    QColor textColor = uiColor(UiColor::label, pal);
+    if (!isEnabled())
+        textColor = uiColor(UiColor::tertiaryLabel, pal);
+    painter.setPen(textColor);
+    const QRect textBox = rect().adjusted(6, 0, -6, 0);
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, textBox.width()));
+}

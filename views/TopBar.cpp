@@ -1,0 +1,68 @@
+#include "views/TopBar.h"
+
+#include "app/AppState.h"
+#include "model/MainViewModel.h"
+#include "views/AIReviewButton.h"
+#include "views/Breadcrumbs.h"
+#include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
+#include "views/kit/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
+    auto* row = rowLayout(this, 10, {12, 8, 12, 8});
+
+    back_ = new QPushButton;
+    setButtonSymbol(back_, Symbol::externalDrive, UiColor::label, 16);
+    setPlainToolTip(back_, tr("Back to Disks"));
+    back_->setAccessibleName(tr("Back to Disks"));
+    connect(back_, &QPushButton::clicked, &app, &AppState::backToDisks);
+    row->addWidget(back_);
+
+    up_ = new QPushButton;
+    setButtonSymbol(up_, Symbol::chevronUp, UiColor::label, 16);
+    setPlainToolTip(up_, tr("Up One Level"));
+    up_->setAccessibleName(tr("Up One Level"));
+    connect(up_, &QPushButton::clicked, this, [this] { vm_.zoomOut(); });
+    row->addWidget(up_);
+
+    crumbs_ = new Breadcrumbs(vm_);
+    row->addWidget(crumbs_);
+    row->addStretch(1);
+
+    unreadable_ = new QWidget;
+    auto* unreadableRow = rowLayout(unreadable_, 4);
+    unreadableRow->addWidget(new SymbolLabel(Symbol::lock, UiColor::orange, 14));
+    unreadableText_ = plainLabel({}, TextStyle::callout, UiColor::orange);
+    unreadableRow->addWidget(unreadableText_);
+    setPlainToolTip(unreadable_, tr("Some folders couldn’t be read. Give the app Full Disk "
+                                    "Access to see everything."));
+    row->addWidget(unreadable_);
+
+    review_ = new AIReviewButton(vm_);
+    row->addWidget(review_);
+
+    rescan_ = new QPushButton(tr("Rescan"));
+    setButtonSymbol(rescan_, Symbol::arrowClockwise, UiColor::label, 16);
+    connect(rescan_, &QPushButton::clicked, &app, &AppState::rescan);
+    row->addWidget(rescan_);
+
+    connect(&vm_, &MainViewModel::focusChanged, this, &TopBar::follow);
+    connect(&vm_, &MainViewModel::revisionChanged, this, &TopBar::follow);
+    connect(&vm_, &MainViewModel::deletionProgressChanged, this, &TopBar::follow);
+    follow();
+}
+
+void TopBar::follow() {
+    const DiskCore::FileTree& tree = vm_.tree();
+    const bool deleting = vm_.deletionProgress().has_value();
+    back_->setEnabled(!deleting);
+    rescan_->setEnabled(!deleting);
+    up_->setEnabled(tree.parent(vm_.focus()).has_value());
+    const std::int64_t unreadable = tree.noAccessCount();
+    unreadable_->setVisible(unreadable >= 1);
+    unreadableText_->setText(tr("%1 unreadable").arg(unreadable));
+}

@@ -1,0 +1,116 @@
+#include "views/TriageBanner.h"
+
+#include "model/MainViewModel.h"
+#include "views/kit/Controls.h"
+#include "views/kit/Layouts.h"
+#include "views/kit/Spinner.h"
+#include "views/kit/SymbolLabel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TriageBanner::TriageBanner(MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
+    layout_ = columnLayout(this);
+    connect(&vm_, &MainViewModel::triageChanged, this, &TriageBanner::follow);
+    connect(&vm_, &MainViewModel::safeSetChanged, this, &TriageBanner::follow);
+    follow();
+}
+
+void TriageBanner::follow() {
+    // The old form may be the sender of this change (Stop, Run Again): it
+    // goes once its own handling is over.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    const TriageStatus& status = vm_.triage();
+    QWidget* form = nullptr;
+    switch (status.kind) {
+    case TriageStatus::Kind::running:
+        form = running();
+        break;
+    case TriageStatus::Kind::finished:
+        if (status.failedBatches > 0 || !vm_.safeSet().isEmpty())
+            form = finished(status.failedBatches > 0);
+        break;
+    case TriageStatus::Kind::failed:
+        form = failed();
+        break;
+    case TriageStatus::Kind::idle:
+        break;
+    }
+    setVisible(form != nullptr);
+    if (!form)
+        return;
+    content_ = new QWidget(this);
+    auto* column = columnLayout(content_);
+    column->addWidget(form);
+    column->addWidget(separatorLine(content_));
+    layout_->addWidget(content_);
+}
+
+QWidget* TriageBanner::running() {
+    const TriageStatus& status = vm_.triage();
+    auto* form = new QWidget;
+    auto* column = columnLayout(form, 6, {12, 12, 12, 12});
+    auto* row = rowLayout(nullptr, 6);
+    row->addWidget(new Spinner(16));
+    row->addWidget(
+        plainLabel(tr("Claude is reviewing folders… %1 of %2").arg(status.done).arg(status.total),
+                   TextStyle::callout),
+        1);
+    auto* stop = new QPushButton(tr("Stop"));
+    makeSmall(stop);
+    connect(stop, &QPushButton::clicked, this, [this] { vm_.stopTriage(); });
+    row->addWidget(stop);
+    column->addLayout(row);
+    auto* bar = new QProgressBar;
+    bar->setTextVisible(false);
+    bar->setRange(0, static_cast<int>(std::max<std::int64_t>(status.total, 1)));
+    bar->setValue(static_cast<int>(std::min(status.done, std::max<std::int64_t>(status.total, 1))));
+    bar->setFixedHeight(6);
+    column->addWidget(bar);
+    return form;
+}
+
+QWidget* TriageBanner::finished(bool failures) {
+    auto* form = new QWidget;
+    auto* row = rowLayout(form, 6, {12, 12, 12, 12});
+    if (failures) {
+        row->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
+        row->addWidget(
+            plainLabel(tr("Review finished; %1 request(s) failed.").arg(vm_.triage().failedBatches),
+                       TextStyle::callout),
+            1);
+    } else {
+        row->addWidget(new SymbolLabel(Symbol::checkmarkCircleFill, UiColor::green, 16));
+        row->addWidget(plainLabel(tr("Review finished."), TextStyle::callout), 1);
+    }
+    auto* again = new QPushButton(tr("Run Again"));
+    makeSmall(again);
+    connect(again, &QPushButton::clicked, this, [this] { vm_.startTriage(); });
+    row->addWidget(again);
+    return form;
+}
+
+QWidget* TriageBanner::failed() {
+    auto* form = new QWidget;
+    auto* column = columnLayout(form, 6, {12, 12, 12, 12});
+    auto* title = rowLayout(nullptr, 6);
+    title->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
+    title->addWidget(plainLabel(tr("AI review failed"), TextStyle::headline, UiColor::orange), 1);
+    column->addLayout(title);
+    QLabel* message = plainLabel(vm_.triage().message, TextStyle::callout);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(message);
+    auto* retry = new QPushButton(tr("Retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { vm_.startTriage(); });
+    column->addWidget(retry, 0, Qt::AlignLeft);
+    return form;
+}
