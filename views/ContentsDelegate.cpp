@@ -5,6 +5,7 @@
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
 #include "views/kit/PlainText.h"
+#include "views/kit/Shapes.h"
 #include "views/kit/Symbols.h"
 #include "views/kit/UiFont.h"
 
@@ -34,15 +35,6 @@ constexpr int badgeSide = 16;
 QColor faded(QColor color, double opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
-}
-
-void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
-    if (rect.width() <= 0)
-        return;
-    QPainterPath path;
-    const qreal radius = std::min(rect.height(), rect.width()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, color);
 }
 
 } // namespace

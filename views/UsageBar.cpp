@@ -1,5 +1,6 @@
 #include "views/UsageBar.h"
 
+#include "views/kit/Shapes.h"
 #include "views/kit/UiColors.h"
 
 #include <QPainter>
@@ -11,15 +12,6 @@
 namespace {
 
 constexpr int barHeight = 8;
-
-void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color) {
-    if (rect.width() <= 0)
-        return;
-    QPainterPath path;
-    const qreal radius = std::min(rect.height(), rect.width()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, color);
-}
 
 } // namespace
 
