@@ -3,6 +3,7 @@
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/AppIdentity.h"
+#include "views/MainScreen.h"
 #include "views/ReviewingView.h"
 #include "views/ScanningView.h"
 #include "views/SettingsWindow.h"
@@ -92,10 +93,7 @@ QWidget* MainWindow::page() const {
 }
 
 QWidget* MainWindow::makeMainPage(const std::shared_ptr<MainViewModel>& model) {
-    // The result screen arrives with the main screen's views; until then its
-    // page is empty.
-    Q_UNUSED(model);
-    return new QWidget;
+    return new MainScreen(app_, model, [this](int tab) { openSettingsWindow(tab); });
 }
 
 void MainWindow::followScreen() {

@@ -23,8 +23,10 @@ protected:
     ScanningView& scanning(const Platform::ScanTarget& target) {
         if (!window)
             openWindow();
+        // Counted before the start: the scan's thread may call at once.
+        const std::size_t before = scans.callCount();
         state->startScan(target, false);
-        EXPECT_TRUE(scans.waitForCalls(scans.callCount() + 1));
+        EXPECT_TRUE(scans.waitForCalls(before + 1));
         auto* view = pageAs<ScanningView>();
         EXPECT_NE(view, nullptr);
         return *view;
