@@ -28,6 +28,10 @@ ChartAnimation::ChartAnimation(Clock clock, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &ChartAnimation::tick);
 }
 
+void ChartAnimation::setClock(Clock clock) {
+    clock_ = clock ? std::move(clock) : Clock(monotonicSeconds);
+}
+
 double ChartAnimation::progress(double elapsed) {
     const double t = elapsed / duration;
     if (t >= 1)

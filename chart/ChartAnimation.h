@@ -38,6 +38,7 @@ public:
     std::span<const DisplaySegment> currentSegments();
 
     bool isRunning() const { return timer_.isActive(); }
+    void setClock(Clock clock);
     // The timer's action: ends the morph once its time is up; asks for a frame
     // in every case.
     void tick();

@@ -1,6 +1,7 @@
 #include "chart/ChartGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 double ChartGeometry::radius() const {
@@ -18,6 +19,11 @@ QPointF ChartGeometry::offset(QPointF widgetPoint) const {
 
 QPointF ChartGeometry::toChart(QPointF widgetPoint) const {
     return {widgetPoint.x(), size.height() - widgetPoint.y()};
+}
+
+QPointF ChartGeometry::pointAt(double radius, double angle) const {
+    const QPointF mid = center();
+    return {mid.x() + radius * std::sin(angle), mid.y() - radius * std::cos(angle)};
 }
 
 QRectF ChartGeometry::toWidget(const QRectF& chartRect) const {

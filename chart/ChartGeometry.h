@@ -36,6 +36,9 @@ struct ChartGeometry {
     QPointF offset(QPointF widgetPoint) const;
     // A widget point in the chart's coordinates (origin bottom left, y up) and back.
     QPointF toChart(QPointF widgetPoint) const;
+    // The widget point at a distance from the centre in a direction (radians
+    // from 12 o'clock, clockwise).
+    QPointF pointAt(double radius, double angle) const;
     // A rectangle given in the chart's coordinates by its bottom-left corner.
     QRectF toWidget(const QRectF& chartRect) const;
 };

@@ -90,10 +90,15 @@ void ChartPane::placeOverlays() {
     legend_->setGeometry(legendInset, height() - legendInset - legend.height(),
                          std::min(legend.width(), std::max(width() - 2 * legendInset, 0)),
                          legend.height());
+    // The texts keep to one line each where the pane is wide enough.
     const int available = std::max(width() - 2 * legendInset, 0);
-    const int wanted = std::min(emptyState_->sizeHint().width(), available);
-    const int tall = emptyState_->heightForWidth(wanted) > 0 ? emptyState_->heightForWidth(wanted)
-                                                             : emptyState_->sizeHint().height();
+    int wanted = 0;
+    for (const QLabel* label : {emptyTitle_, emptyMessage_})
+        wanted = std::max(wanted, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    wanted = std::min(wanted, available);
+    const int tall = emptyState_->layout()->hasHeightForWidth()
+                         ? emptyState_->layout()->totalHeightForWidth(wanted)
+                         : emptyState_->sizeHint().height();
     emptyState_->setGeometry((width() - wanted) / 2, height() - emptyStateLift - tall, wanted,
                              tall);
     legend_->raise();
