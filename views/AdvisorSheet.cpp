@@ -192,6 +192,7 @@ QWidget* adviceContent(const FolderAdvice& advice) {
         layout->addWidget(section(ifDeleted, advice.consequences));
     } else {
         auto* box = new Panel(look.color, 0.08, 0.4, 8);
+        box->setObjectName(QStringLiteral("consequencesBox"));
         QVBoxLayout* inside = column(box, 4, 10);
         inside->addLayout(
             symbolTitle(Symbol::exclamationmarkTriangleFill, ifDeleted, UiColor::label));

@@ -39,7 +39,7 @@ inline const std::vector<std::string>& awkwardNames() {
 }
 
 // A folder on disk: photos, projects four levels deep, music, and a folder of
-// awkwardly named files (a name cannot hold "/", so "<b>x</b>" becomes "<b>x<∕b>").
+// awkwardly named files (a name cannot hold "/", so "<b>x</b>" becomes "<b>x<_b>").
 class ScannedFolder {
 public:
     ScannedFolder() {
