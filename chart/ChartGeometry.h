@@ -48,3 +48,10 @@ struct ChartGeometry {
 // to the centre when the inner radius is at most half a point (a pie slice).
 QPainterPath sectorPath(QPointF center, double innerRadius, double outerRadius, double start,
                         double end);
+
+// The same segment drawn `inset` points inside its outline on every side: the
+// shape that remains when a line of twice that width is drawn along the
+// outline in the background colour. Empty when nothing remains; a pie slice
+// (inner radius at most half a point) is returned whole.
+QPainterPath insetSectorPath(QPointF center, double innerRadius, double outerRadius, double start,
+                             double end, double inset);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QSizeF>
 
 #include <cstdint>
 #include <optional>
@@ -25,13 +26,14 @@ struct GeometryKey {
 struct SunburstScene {
     std::span<const DisplaySegment> segments; // in drawing order
     DiskCore::SunburstLayout layout;
-    QPointF center;                                     // widget coordinates
-    std::optional<std::int64_t> hoveredIndex;           // into segments; none while morphing
+    QSizeF size;                              // the view's size; the scene paints all of it
+    QPointF center;                           // widget coordinates
+    std::optional<std::int64_t> hoveredIndex; // into segments; none while morphing
     std::optional<DiskCore::NodeIndex> highlightedNode; // hovered anywhere; none while morphing
     std::optional<DiskCore::NodeIndex> selectedNode;
     const std::set<std::int64_t>* hatchedKeys = nullptr; // segment keys to hatch
     bool dark = false;
-    QColor separatorColor;                 // the outline around every segment
+    QColor separatorColor;                 // the line between segments, and the background
     QColor accentColor;                    // the selection outline
     std::optional<GeometryKey> geometryID; // none while morphing: nothing is cached
 };

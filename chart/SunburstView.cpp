@@ -74,13 +74,13 @@ void SunburstView::setHover(const Hit& hit) {
 void SunburstView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colors = palette();
-    painter.fillRect(rect(), uiColor(UiColor::windowBackground, colors));
 
     const bool animating = animation_.isRunning();
     const ChartGeometry geometry = chartGeometry();
     SunburstScene scene;
     scene.segments = animation_.currentSegments();
     scene.layout = geometry.layout(slice_ ? slice_->maxDepth : 4);
+    scene.size = geometry.size;
     scene.center = geometry.center();
     if (!animating) {
         scene.hoveredIndex = hoveredSegment_;

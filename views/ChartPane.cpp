@@ -33,6 +33,8 @@ ChartPane::ChartPane(std::shared_ptr<MainViewModel> model, QWidget* parent)
         label->setWordWrap(true);
         column->addWidget(label);
     }
+    // The chart covers the whole pane and paints all of it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The overlays only show; the pointer keeps working on the chart beneath.
     legend_->setAttribute(Qt::WA_TransparentForMouseEvents);
     emptyState_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -141,10 +141,15 @@ TEST_F(ChartDrawing, SegmentColours) {
 TEST_F(ChartDrawing, OutlinesAreKeptUntilTheGeometryChanges) {
     render(*view, 1);
     const std::int64_t builds = view->renderer().pathBuilds();
+    // Hover tints over the picture of the rings; what the picture shows redraws it.
+    const std::int64_t layers = view->renderer().layerBuilds();
     model->highlight().setHovered(B);
+    render(*view, 1);
+    EXPECT_EQ(view->renderer().layerBuilds(), layers);
     model->select(c);
     model->setSafeSet(marksOn(*model, {A}));
     render(*view, 2);
+    EXPECT_EQ(view->renderer().layerBuilds(), layers + 1);
     EXPECT_EQ(view->renderer().pathBuilds(), builds);
     view->resize(500, 420);
     render(*view, 1);
