@@ -84,7 +84,12 @@ void SunburstRenderer::draw(const SunburstScene& scene, QPainter& painter) {
     }
     const Paths& paths = pathsFor(scene);
 
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Device pixels per point. The painter's own scale says it also where the
+    // widget is drawn into another device (QWidget::render into an image).
+    const QTransform& toDevice = painter.deviceTransform();
+    qreal ratio = std::hypot(toDevice.m11(), toDevice.m12());
+    if (!(ratio > 0))
+        ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     LayerKey key{*scene.geometryID,
                  ratio,
                  scene.selectedNode,

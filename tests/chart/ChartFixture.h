@@ -44,26 +44,29 @@ class ScannedFolder {
 public:
     ScannedFolder() {
         const std::string root = dir_.path().toStdString();
-        write(root + "/Photos/2023/beach.jpg", 48);
-        write(root + "/Photos/2023/city.jpg", 30);
-        write(root + "/Photos/2024/snow.jpg", 36);
-        write(root + "/Photos/cover.png", 12);
-        write(root + "/Projects/app/build/objects/main.o", 40);
-        write(root + "/Projects/app/build/objects/util.o", 18);
-        write(root + "/Projects/app/build/app", 22);
-        write(root + "/Projects/app/src/main.cpp", 6);
-        write(root + "/Projects/site/assets/hero.png", 20);
-        write(root + "/Projects/site/index.html", 4);
-        write(root + "/Music/Album/01.flac", 34);
-        write(root + "/Music/Album/02.flac", 30);
-        write(root + "/Music/Single.mp3", 9);
+        // Each file with its size in blocks of 4 KiB.
+        const std::pair<const char*, int> files[] = {{"Photos/2023/beach.jpg", 48},
+                                                     {"Photos/2023/city.jpg", 30},
+                                                     {"Photos/2024/snow.jpg", 36},
+                                                     {"Photos/cover.png", 12},
+                                                     {"Projects/app/build/objects/main.o", 40},
+                                                     {"Projects/app/build/objects/util.o", 18},
+                                                     {"Projects/app/build/app", 22},
+                                                     {"Projects/app/src/main.cpp", 6},
+                                                     {"Projects/site/assets/hero.png", 20},
+                                                     {"Projects/site/index.html", 4},
+                                                     {"Music/Album/01.flac", 34},
+                                                     {"Music/Album/02.flac", 30},
+                                                     {"Music/Single.mp3", 9},
+                                                     {"notes.txt", 3}};
+        for (const auto& [path, blocks] : files)
+            write(root + "/" + path, blocks);
         for (const std::string& name : awkwardNames()) {
             std::string safe = name;
             for (char& c : safe)
                 c = c == '/' ? '_' : c;
             write(root + "/Odd names/" + safe, 5);
         }
-        write(root + "/notes.txt", 3);
         QDir().mkpath(QString::fromStdString(root + "/Empty"));
     }
     std::string path() const { return dir_.path().toStdString(); }
