@@ -3,8 +3,8 @@
 //
 //     build/bench/chart_paint_bench
 //
-// For a tree shaped like the large scan fixture and for a folder of 1,000,000
-// files (both built in memory, see BenchTrees.h) it measures a still repaint
+// For a tree shaped like the large scan fixture (built in memory, see
+// BenchTrees.h) and for a folder of 1,000,000 files it measures a still repaint
 // (drawn from the outline cache), a repaint after a hover change, every frame
 // of zoom-in and zoom-out morphs, and the hit test. The last line pools every
 // frame of every case: `worst frame: median X ms, p99 Y ms`.
@@ -104,7 +104,8 @@ public:
         report(std::string(name_) + ": repaint after a hover change", times);
     }
 
-    // Every frame of a morph, the clock moved on by one display frame each time.
+    // Every frame of a morph, the clock moved on by one display frame each
+    // time; then the first still frame, which draws the picture of the rings.
     std::vector<double> morph(const std::function<void()>& change) {
         std::vector<double> times;
         change();
@@ -113,12 +114,13 @@ public:
             now_ += frameTime;
             view().animation().tick();
         }
-        frame();
+        settled_.push_back(frame());
         return times;
     }
 
     void morphs(int rounds) {
         // Into the largest folders of the first ring and out again.
+        model_->navigate(FileTree::root);
         std::vector<NodeIndex> folders;
         for (const auto& segment : model_->slice().segments) {
             if (segment.depth == 1 && !segment.isOther && model_->tree().isDirectory(segment.node))
@@ -140,7 +142,11 @@ public:
         }
         report(std::string(name_) + ": morph frames, zoom in", in);
         report(std::string(name_) + ": morph frames, zoom out", out);
+        report(std::string(name_) + ": first still frame after a morph", settled_);
     }
+
+    // Starts the still and hover cases at a folder.
+    void focus(NodeIndex node) { model_->navigate(node); }
 
     void hitTest(int calls) {
         std::mt19937 random(7);
@@ -169,7 +175,32 @@ private:
     ChartPane pane_;
     QImage image_;
     double now_ = 0;
+    std::vector<double> settled_;
 };
+
+// A root holding a folder of 1,000,000 files (twenty of 4 TiB, the rest
+// heavy-tailed as in the other trees) and a small folder beside it.
+std::shared_ptr<FileTree> wideTree() {
+    constexpr std::int32_t files = 1'000'000;
+    auto tree = std::make_shared<FileTree>("/wide");
+    BenchTrees::Random random(3);
+    tree->reserve(files + 16, std::size_t(files) * 12);
+    tree->appendNode("wide", -1, DiskCore::NodeKind::directory, 0, {});
+    tree->appendNode("many", 0, DiskCore::NodeKind::directory, 0, {});
+    tree->appendNode("rest", 0, DiskCore::NodeKind::directory, 0, {});
+    tree->setChildRun(0, 1, 2);
+    for (std::int32_t i = 0; i < files; ++i)
+        tree->appendNode(
+            BenchTrees::fileName(random, std::uint64_t(i)), 1, DiskCore::NodeKind::file,
+            i % 50'000 == 0 ? std::uint64_t{1} << 42 : BenchTrees::fileSize(random), {});
+    tree->setChildRun(1, 3, files);
+    for (int i = 0; i < 8; ++i)
+        tree->appendNode("r" + std::to_string(i), 2, DiskCore::NodeKind::file,
+                         std::uint64_t{1} << 43, {});
+    tree->setChildRun(2, 3 + files, 8);
+    tree->computeTotals();
+    return tree;
+}
 
 } // namespace
 
@@ -193,8 +224,8 @@ int main(int argc, char** argv) {
         bench.hitTest(1'000'000);
     }
     {
-        Bench bench(std::shared_ptr<FileTree>(BenchTrees::flatTree(1'000'000)),
-                    "1,000,000 children");
+        Bench bench(wideTree(), "1,000,000 children");
+        bench.focus(1);
         bench.still(300);
         bench.hover(300);
         bench.morphs(rounds);
