@@ -146,7 +146,11 @@ public:
     }
 
     // Starts the still and hover cases at a folder.
-    void focus(NodeIndex node) { model_->navigate(node); }
+    void focus(NodeIndex node) {
+        model_->navigate(node);
+        now_ += 1; // past the morph that the change starts
+        view().animation().tick();
+    }
 
     void hitTest(int calls) {
         std::mt19937 random(7);
