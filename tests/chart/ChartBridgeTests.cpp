@@ -1,0 +1,114 @@
+// How the adapter copies the model into the chart view.
+#include "tests/chart/ChartFixture.h"
+
+using namespace ChartFixture;
+using namespace TestTree;
+using DiskCore::NodeIndex;
+
+namespace {
+
+class ChartBridge : public ChartTest {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        auto t = build({dir("A", {file("a1", 300), dir("A2", {file("x", 100)})}),
+                        dir("B", {file("b1", 200)}), file("c", 200)});
+        A = t["A"];
+        B = t["B"];
+        c = t["c"];
+        host(modelOf(t));
+    }
+
+    // Shows the view and lets it draw until nothing more is pending.
+    void settle() {
+        if (!view->isVisible()) {
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        }
+        QApplication::processEvents();
+    }
+
+    NodeIndex A = 0, B = 0, c = 0;
+};
+
+TEST_F(ChartBridge, FirstSliceIsInstalledAtOnce) {
+    EXPECT_EQ(view->revision(), model->revision());
+    EXPECT_EQ(view->tree(), model->sharedTree());
+    EXPECT_EQ(*view->slice(), model->slice());
+    EXPECT_FALSE(view->animation().isRunning());
+    EXPECT_EQ(view->animation().displayed().size(), model->slice().segments.size());
+}
+
+TEST_F(ChartBridge, UpdatesWithoutChangesDrawNothing) {
+    settle();
+    PaintCounter paints(*view);
+    const std::int64_t builds = view->renderer().pathBuilds();
+    chart->update();
+    chart->update();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(view->renderer().pathBuilds(), builds);
+}
+
+TEST_F(ChartBridge, ANewRevisionOfTheSameTreeMorphs) {
+    model->zoomIn(A);
+    EXPECT_EQ(view->revision(), model->revision());
+    EXPECT_EQ(view->slice()->focus, A);
+    EXPECT_TRUE(view->animation().isRunning());
+    EXPECT_FALSE(view->hoveredSegment());
+}
+
+TEST_F(ChartBridge, AnotherTreeAppearsAtOnce) {
+    auto other = build({file("only", 10)});
+    const auto otherModel = modelOf(other);
+    chart->setModel(otherModel);
+    EXPECT_EQ(view->tree(), otherModel->sharedTree());
+    EXPECT_EQ(*view->slice(), otherModel->slice());
+    EXPECT_FALSE(view->animation().isRunning());
+
+    // The view now acts on the new model.
+    click(*view, view->chartGeometry().center(), 1000);
+    EXPECT_EQ(otherModel->focus(), DiskCore::FileTree::root);
+    otherModel->navigate(DiskCore::FileTree::root);
+    EXPECT_EQ(model->focus(), DiskCore::FileTree::root);
+}
+
+TEST_F(ChartBridge, HatchingAloneRedrawsFromTheCache) {
+    settle();
+    const std::int64_t revision = view->revision();
+    const std::int64_t builds = view->renderer().pathBuilds();
+    PaintCounter paints(*view);
+    model->setSafeSet(marksOn(*model, {B}));
+    EXPECT_EQ(view->hatchedKeys(), model->hatchedKeys());
+    EXPECT_FALSE(view->hatchedKeys().empty());
+    EXPECT_EQ(view->revision(), revision);
+    EXPECT_FALSE(view->animation().isRunning());
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+    EXPECT_EQ(view->renderer().pathBuilds(), builds);
+}
+
+TEST_F(ChartBridge, TheListsHoverRedrawsWithoutANewSlice) {
+    settle();
+    const std::int64_t revision = view->revision();
+    PaintCounter paints(*view);
+    model->highlight().setHovered(B);
+    EXPECT_EQ(view->highlightedNode(), B);
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+    model->highlight().setHovered(std::nullopt);
+    EXPECT_EQ(view->highlightedNode(), std::nullopt);
+    EXPECT_EQ(view->revision(), revision);
+    EXPECT_FALSE(view->animation().isRunning());
+}
+
+TEST_F(ChartBridge, SelectionIsCopied) {
+    model->select(c);
+    EXPECT_EQ(view->selectedNode(), c);
+    model->zoomIn(A);
+    EXPECT_EQ(view->selectedNode(), std::nullopt);
+    model->zoomOut();
+    EXPECT_EQ(view->selectedNode(), A);
+}
+
+} // namespace

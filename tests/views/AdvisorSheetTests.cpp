@@ -1,0 +1,175 @@
+// The "Ask AI" sheet over a model whose requests go to a stand-in `claude`.
+#include "tests/model/ClaudeStandIn.h"
+#include "tests/model/ModelFixture.h"
+#include "views/AdvisorSheet.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestTree;
+using namespace std::chrono_literals;
+using DiskCore::NodeIndex;
+
+namespace {
+
+// Waits while $HOME/hold exists, then answers $HOME/answer.
+const char* const tool = R"(cat > /dev/null
+echo $$ > "$HOME/pid"
+while [ -e "$HOME/hold" ]; do sleep 0.02; done
+cat "$HOME/answer")";
+
+QByteArray adviceAnswer(const char* verdict) {
+    return QByteArray(R"({"is_error":false,"structured_output":{"what":"Build output","owner":)"
+                      R"("The compiler","verdict":")") +
+           verdict +
+           R"(","consequences":"It is rebuilt","recreated":"Yes","advice":"Clean it",)"
+           R"("confidence":"medium"}})";
+}
+
+class AdvisorSheetTest : public ModelTest {
+protected:
+    AdvisorSheetTest() {
+        stand.install(tool);
+        auto t = build({dir("build", {file("o", 500)}), file("<b>x%2", 100),
+                        dir("etc", {file("p", 10)}, DiskCore::NodeFlags::systemProtected)},
+                       "/data/project");
+        folder = t["build"];
+        odd = t["<b>x%2"];
+        guarded = t["etc"];
+        model = modelOf(t);
+        model->setClaudeOptions(stand.options(10s));
+        window.resize(800, 700);
+        window.show();
+        presenter = new AdvisorSheetPresenter(model, &window);
+    }
+
+    void answer(const char* verdict) { stand.writeData("answer", adviceAnswer(verdict)); }
+    void hold() { stand.writeData("hold", {}); }
+    void release() { QFile::remove(stand.homePath("hold")); }
+    AdvisorSheet* sheet() const { return presenter->sheet(); }
+    bool phaseIs(AdvisorState::Phase::Kind kind) const {
+        return sheet() && sheet()->shownState().phase.kind == kind;
+    }
+    // The texts of the sheet's visible buttons, in order.
+    QStringList buttons() const {
+        QStringList shown;
+        for (QPushButton* button : {sheet()->askAgainButton(), sheet()->revealButton(),
+                                    sheet()->collectButton(), sheet()->closeButton()}) {
+            if (button->isVisibleTo(sheet()))
+                shown.append(button->text());
+        }
+        return shown;
+    }
+    QStringList labels() const {
+        QStringList texts;
+        for (const QLabel* label : sheet()->phaseContent()->findChildren<QLabel*>())
+            texts.append(label->text());
+        return texts;
+    }
+
+    ClaudeStandIn stand;
+    NodeIndex folder = 0, odd = 0, guarded = 0;
+    std::shared_ptr<MainViewModel> model;
+    QWidget window;
+    AdvisorSheetPresenter* presenter = nullptr;
+};
+
+TEST_F(AdvisorSheetTest, LoadingThenTheAnswerThenAddToCollector) {
+    hold();
+    answer("safe");
+    model->askAI(folder, false);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->size(), QSize(560, 560));
+    EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(phaseIs(AdvisorState::Phase::Kind::loading));
+    EXPECT_EQ(buttons(), QStringList({"Show in File Manager", "Cancel"}));
+    EXPECT_TRUE(labels().contains(QStringLiteral("Claude is looking at what’s inside…")));
+
+    release();
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); }));
+    EXPECT_EQ(buttons(),
+              QStringList({"Ask Again", "Show in File Manager", "Add to Collector", "Close"}));
+    EXPECT_TRUE(sheet()->closeButton()->isDefault());
+    const QStringList texts = labels();
+    for (const char* text : {"Safe to delete", "Confidence: medium", "What it is", "Build output",
+                             "Created by", "If you delete it", "It is rebuilt",
+                             "Will it come back?", "Better way to free space", "Clean it"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+
+    QPointer<AdvisorSheet> shown = sheet();
+    sheet()->collectButton()->click();
+    EXPECT_TRUE(model->collector().contains(folder));
+    EXPECT_FALSE(model->advisor().has_value());
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+}
+
+TEST_F(AdvisorSheetTest, FailureThenAskAgain) {
+    stand.writeData("answer", R"({"is_error":true,"result":"The model is busy"})");
+    model->askAI(folder, false);
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::failed); }));
+    EXPECT_TRUE(labels().contains(QStringLiteral("Couldn’t get an answer")));
+    EXPECT_TRUE(labels().contains(QStringLiteral("The model is busy")));
+    EXPECT_EQ(buttons(), QStringList({"Ask Again", "Show in File Manager", "Close"}));
+
+    hold();
+    answer("caution");
+    AdvisorSheet* first = sheet();
+    sheet()->askAgainButton()->click();
+    EXPECT_EQ(sheet(), first);
+    EXPECT_TRUE(phaseIs(AdvisorState::Phase::Kind::loading));
+    release();
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); }));
+    EXPECT_TRUE(labels().contains(QStringLiteral("Delete with caution")));
+    // The consequences are boxed for every verdict but "safe".
+    EXPECT_NE(sheet()->phaseContent()->findChild<QWidget*>(QStringLiteral("consequencesBox")),
+              nullptr);
+}
+
+TEST_F(AdvisorSheetTest, EscapeWhileLoadingCancelsTheRequest) {
+    hold();
+    answer("safe");
+    model->askAI(folder, false);
+    ASSERT_TRUE(waitFor([&] { return stand.exists("pid"); }));
+    QPointer<AdvisorSheet> shown = sheet();
+    QTest::keyClick(shown, Qt::Key_Escape);
+    EXPECT_FALSE(model->advisor().has_value());
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+    EXPECT_TRUE(stand.recordedProcessEnds("pid"));
+    // Its late answer is never shown.
+    release();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->advisor().has_value());
+}
+
+TEST_F(AdvisorSheetTest, AddToCollectorOnlyWhereItIsAllowed) {
+    const std::pair<const char*, NodeIndex> cases[] = {
+        {"dangerous", folder}, {"safe", guarded}, {"unknown", odd}};
+    for (const auto& [verdict, node] : cases) {
+        answer(verdict);
+        model->askAI(node, true);
+        ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); })) << verdict;
+        const bool offered = sheet()->collectButton()->isVisibleTo(sheet());
+        EXPECT_EQ(offered, node == odd) << verdict;
+        if (node == odd) {
+            // Once the node is collected the offer goes.
+            model->collect(odd);
+            EXPECT_FALSE(sheet()->collectButton()->isVisibleTo(sheet()));
+        }
+        model->dismissAdvisor();
+        ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+    }
+}
+
+TEST_F(AdvisorSheetTest, NamesArePlainText) {
+    answer("safe");
+    model->askAI(odd, false);
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); }));
+    const QList<QLabel*> all = sheet()->findChildren<QLabel*>();
+    for (const QLabel* label : all)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_EQ(sheet()->presentedState().node, odd);
+}
+
+} // namespace
