@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "model/MainViewModel.h"
+#include "views/AdvisorSheet.h"
+#include "views/ChartPane.h"
 #include "views/CollectorBar.h"
 #include "views/DeleteConfirmation.h"
 #include "views/DeletionReportText.h"
@@ -51,21 +53,26 @@ MainScreen::MainScreen(AppState& app, std::shared_ptr<MainViewModel> vm,
     collectorBar_ = new CollectorBar(vm_, this);
     column->addWidget(collectorBar_);
 
-    connect(vm_.get(), &MainViewModel::advisorChanged, this, &MainScreen::followAdvisor);
     connect(vm_.get(), &MainViewModel::showDeleteConfirmationChanged, this,
             &MainScreen::followConfirmation);
     connect(vm_.get(), &MainViewModel::deletionReportChanged, this, &MainScreen::followReport);
 }
 
-MainScreen::~MainScreen() = default;
-
-QWidget* MainScreen::makeChartPane() {
-    auto* pane = new QWidget;
-    pane->setMinimumHeight(320);
-    return pane;
+MainScreen::~MainScreen() {
+    // The presenter lives beside the window's other children: it goes with the screen.
+    delete advisor_.data();
 }
 
-void MainScreen::followAdvisor() {}
+QWidget* MainScreen::makeChartPane() {
+    return new ChartPane(vm_);
+}
+
+void MainScreen::followAdvisor() {
+    // The presenter opens the sheet for the model's advisor state, now and
+    // whenever it changes, over the window that shows this screen.
+    if (!advisor_)
+        advisor_ = new AdvisorSheetPresenter(vm_, window());
+}
 
 void MainScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppState;
+class AdvisorSheetPresenter;
 class CollectorBar;
 class MainViewModel;
 class QSplitter;
@@ -53,6 +54,7 @@ private:
     TopBar* topBar_;
     QSplitter* splitter_;
     QWidget* chartPane_;
+    QPointer<AdvisorSheetPresenter> advisor_;
     Sidebar* sidebar_;
     CollectorBar* collectorBar_;
     QPointer<DeleteConfirmation> confirmation_;

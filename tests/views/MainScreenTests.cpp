@@ -1,3 +1,4 @@
+#include "chart/SunburstView.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
 #include "tests/model/ClaudeStandIn.h"
@@ -5,6 +6,7 @@
 #include "tests/views/MainScreenFixture.h"
 #include "views/AIReviewButton.h"
 #include "views/Breadcrumbs.h"
+#include "views/ChartPane.h"
 #include "views/CollectorBar.h"
 #include "views/ContentsList.h"
 #include "views/SegmentButton.h"
@@ -165,15 +167,23 @@ TEST_F(MainScreenTest, NamedColoursInsideTheScreenFollowTheAppearance) {
 }
 
 TEST_F(MainScreenTest, PicturesOfTheMainScreen) {
+    // The pictures show the chart at rest, after its morph to a new focus.
+    const auto chartAtRest = [&] {
+        auto* pane = dynamic_cast<ChartPane*>(screen->chartPane());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !pane->chartView()->animation().isRunning(); }));
+    };
     show(home());
     saveScreens(*screen, "main-root");
 
     vm->navigate(node("Photos/2024/Trips"));
     vm->select(node("Photos/2024/Trips/" + tripName()));
     settle();
+    chartAtRest();
     saveScreens(*screen, "main-deep");
 
     vm->navigate(DiskCore::FileTree::root);
+    chartAtRest();
     vm->highlight().setHovered(node("Projects"));
     saveScreens(*screen, "main-hover");
     vm->highlight().setHovered(std::nullopt);
