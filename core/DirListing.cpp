@@ -18,10 +18,6 @@ namespace DiskCore {
 
 namespace {
 
-constexpr int listingOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
-constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
-
 // Closes a descriptor on every path out of a listing.
 struct FdCloser {
     int fd;
@@ -63,7 +59,7 @@ NodeKind nodeKindFromMode(unsigned mode) {
 int DirListing::openDirectory(std::string_view path) {
     if (path.size() < PATH_MAX) {
         const std::string terminated(path);
-        const int fd = ::open(terminated.c_str(), listingOpenFlags);
+        const int fd = ::open(terminated.c_str(), openFlags);
         return fd >= 0 ? fd : -errno;
     }
     // Too long for one call: walk it in runs of components shorter than PATH_MAX, cut at
@@ -87,7 +83,7 @@ int DirListing::openDirectory(std::string_view path) {
             rest.remove_prefix(1);
     }
     const std::string last(rest.empty() ? std::string_view(".") : rest);
-    const int fd = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, last.c_str(), listingOpenFlags);
+    const int fd = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, last.c_str(), openFlags);
     return fd >= 0 ? fd : -errno;
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace DiskCore {
@@ -50,6 +52,12 @@ struct DirListing {
         std::uint32_t linkCount = 1;
         std::uint64_t allocSize = 0;
     };
+
+    // How a folder is opened (read-only, no symbolic link in the last
+    // component, closed on exec) and how each entry's metadata is read.
+    static constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    static constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+    static constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
 
     std::string names;
     std::vector<Entry> entries;
