@@ -74,6 +74,9 @@ struct DirListing {
     // error, and the entries read before it stay. A stop request ends the
     // listing early with ECANCELED.
     static DirListing read(std::string_view path, BufferPool& pool, std::stop_token stop = {});
+    // The same, filling the storage of an earlier listing (its contents are dropped).
+    static DirListing read(std::string_view path, BufferPool& pool, std::stop_token stop,
+                           DirListing reuse);
 
     // Reads the metadata of the raw directory records in buffer (as the
     // getdents64 call filled it) relative to the open folder dirFd and
@@ -82,6 +85,10 @@ struct DirListing {
     // cannot be read otherwise keeps the kind the record gives, size 0 and
     // link count 1, and its error is recorded.
     void appendEntries(int dirFd, const std::byte* buffer, std::size_t byteCount);
+
+    // Makes room for the entries of the raw directory records in buffer, so
+    // that appending them allocates once.
+    void reserveFor(const std::byte* buffer, std::size_t byteCount);
 
     // Opens a folder for listing (read-only, no symbolic link in the last
     // component, closed on exec). Paths of PATH_MAX bytes or more are opened

@@ -71,6 +71,25 @@ public:
     std::optional<NodeIndex> appendNode(std::string_view name, NodeIndex parent, NodeKind kind,
                                         std::uint64_t size, NodeFlags flags);
     bool canAppend(std::size_t nameLength) const;
+
+    // One node of a run appended by appendNodes: its name is the nameLength
+    // bytes at nameOffset of the run's name block.
+    struct NewNode {
+        std::uint32_t nameOffset;
+        std::uint16_t nameLength;
+        NodeKind kind;
+        NodeFlags flags;
+        std::uint64_t size;
+    };
+    // Appends nodes below parent as consecutive indices, as many appendNode
+    // calls would, copying the name block into the pool in one piece (up to
+    // the end of the last name in it). Answers the first new index, or none
+    // and appends nothing when the run does not fit (see nodeRoom, nameRoom).
+    std::optional<NodeIndex> appendNodes(NodeIndex parent, std::string_view names,
+                                         std::span<const NewNode> nodes);
+    // How many more nodes, and name bytes, the tree takes.
+    std::size_t nodeRoom() const;
+    std::uint64_t nameRoom() const;
     void setChildRun(NodeIndex node, NodeIndex firstChild, std::int32_t childCount);
     void insertFlags(NodeIndex node, NodeFlags flags);
     void setHiddenSpaceNode(NodeIndex node) { hiddenSpaceNode_ = node; }

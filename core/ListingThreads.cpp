@@ -8,11 +8,23 @@ namespace {
 
 // Finished listings wait in a batch this large before a listing thread wakes
 // the merging thread; a thread with nothing left to list always wakes it.
-constexpr std::size_t mergeBatch = 32;
+// Every wake-up costs two context switches, and merging a batch takes far
+// less time than listing it.
+constexpr std::size_t mergeBatch = 256;
 
 // Listing threads pause while this many finished listings wait for the
 // merging thread (a slow progress callback, say), so memory stays bounded.
 constexpr std::size_t maxWaitingResults = 1024;
+
+// Merged listings are kept for their storage up to this many bytes in all,
+// a small part of what the tree takes, so that the listing threads seldom
+// allocate and the merging thread seldom frees what another thread allocated
+// (which waits for that thread's heap).
+constexpr std::size_t maxSpareBytes = std::size_t{4} << 20;
+
+std::size_t storageBytes(const DirListing& listing) {
+    return listing.entries.capacity() * sizeof(DirListing::Entry) + listing.names.capacity();
+}
 
 // whole == parent + "/" + name, the slash left out when parent ends in one.
 bool isJoinedPath(std::string_view whole, std::string_view parent, std::string_view name) {
@@ -72,21 +84,28 @@ ListingThreads::~ListingThreads() {
         thread.join();
 }
 
-bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
+bool ListingThreads::takeResults(std::vector<WorkResult>& batch, std::vector<DirListing>& spent,
                                  std::chrono::milliseconds wakeEvery) {
     batch.clear();
     std::unique_lock lock(mutex_);
+    while (!spent.empty() && spareBytes_ + storageBytes(spent.back()) <= maxSpareBytes) {
+        spareBytes_ += storageBytes(spent.back());
+        spare_.push_back(std::move(spent.back()));
+        spent.pop_back();
+    }
     mergerWaiting_ = true;
     while (!stopped_ && results_.empty() && !(stack_.empty() && listing_ == 0))
         resultReady_.wait_for(lock, wakeEvery);
     mergerWaiting_ = false;
-    if (stopped_)
-        return false;
     const bool threadsPaused = results_.size() >= maxWaitingResults;
-    batch.swap(results_);
+    if (!stopped_)
+        batch.swap(results_);
+    const bool more = !stopped_ && !batch.empty();
+    lock.unlock();
     if (threadsPaused)
         jobReady_.notify_all();
-    return !batch.empty();
+    spent.clear(); // what the spare list had no room for
+    return more;
 }
 
 void ListingThreads::run() {
@@ -106,6 +125,11 @@ void ListingThreads::run() {
         ++listing_;
         WorkResult result;
         result.id = nextID_++;
+        if (!spare_.empty()) {
+            spareBytes_ -= storageBytes(spare_.back());
+            result.listing = std::move(spare_.back());
+            spare_.pop_back();
+        }
         lock.unlock();
 
         result.parent = job.parent;
@@ -115,7 +139,8 @@ void ListingThreads::run() {
         try {
             // A stopped scan reads nothing more; its results are dropped.
             if (!stop.stop_requested()) {
-                result.listing = DirListing::read(result.path, pool_, stop);
+                result.listing =
+                    DirListing::read(result.path, pool_, stop, std::move(result.listing));
                 queueSubfolders(result, subfolders);
             }
         } catch (...) {

@@ -78,7 +78,10 @@ public:
 
     // Waits for finished listings and moves them into batch. False when the
     // scan is complete (nothing queued, listed or waiting) or was asked to stop.
-    bool takeResults(std::vector<WorkResult>& batch, std::chrono::milliseconds wakeEvery);
+    // Takes the merged listings in spent (and empties it) to fill their storage
+    // again, so that listing a folder seldom allocates.
+    bool takeResults(std::vector<WorkResult>& batch, std::vector<DirListing>& spent,
+                     std::chrono::milliseconds wakeEvery);
 
 private:
     struct StopRelay {
@@ -105,6 +108,8 @@ private:
     std::condition_variable resultReady_;
     std::vector<Job> stack_;
     std::vector<WorkResult> results_;
+    std::vector<DirListing> spare_; // merged listings whose storage a new listing fills
+    std::size_t spareBytes_ = 0;
     ListingID nextID_ = 0;
     std::size_t idle_ = 0;
     std::size_t listing_ = 0;

@@ -59,6 +59,8 @@ public:
     // folder is merged.
     void accept(WorkResult&& result);
     void finish();
+    // Listings merged since the last call, for the listing threads to fill again.
+    std::vector<DirListing>& spent() { return spent_; }
 
 private:
     // A merged listing whose subfolders are still being listed: entry k of it
@@ -81,6 +83,8 @@ private:
     std::unordered_map<ListingID, OpenFolder> open_;
     std::unordered_multimap<ListingID, WorkResult> early_;
     std::vector<WorkResult> ready_;
+    std::vector<DirListing> spent_;
+    std::vector<FileTree::NewNode> newNodes_; // the run being appended, kept for its capacity
     std::int64_t files_ = 0;
     std::int64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
@@ -89,7 +93,7 @@ private:
 };
 
 void ScanMerger::accept(WorkResult&& result) {
-    ready_.push_back(std::move(result));
+    place(result);
     while (!ready_.empty()) {
         WorkResult next = std::move(ready_.back());
         ready_.pop_back();
@@ -116,6 +120,7 @@ void ScanMerger::place(WorkResult& result) {
             open_.erase(parent);
     }
     const OpenFolder merged = node >= 0 ? merge(node, result) : OpenFolder{0, 0, 0};
+    spent_.push_back(std::move(result.listing));
     if (result.subfolderJobs > 0) {
         open_.emplace(result.id, OpenFolder{merged.first, merged.appended, result.subfolderJobs});
         const auto [from, to] = early_.equal_range(result.id);
@@ -130,16 +135,19 @@ ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& resul
     const DirListing& listing = result.listing;
     ++directories_;
 
-    const auto first = static_cast<NodeIndex>(tree.count());
-    std::uint32_t appended = 0;
     // Entries that no longer fit in the tree are left out, their folder marked partial.
+    const std::size_t nodeRoom = tree.nodeRoom();
+    const std::uint64_t nameRoom = tree.nameRoom();
+    std::uint64_t nameBytes = 0;
     bool truncated = false;
+    newNodes_.clear();
     for (const DirListing::Entry& entry : listing.entries) {
-        const std::string_view name = listing.name(entry);
-        if (!tree.canAppend(name.size())) {
+        nameBytes += entry.nameLength;
+        if (newNodes_.size() == nodeRoom || nameBytes > nameRoom) {
             truncated = true;
             break;
         }
+        const std::string_view name = listing.name(entry);
         NodeFlags flags;
         if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
             flags.insert(NodeFlags::hidden);
@@ -161,9 +169,15 @@ ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& resul
             ++files_;
             bytes_ += size;
         }
-        tree.appendNode(name, node, entry.kind, size, flags);
-        ++appended;
+        newNodes_.push_back({entry.nameOffset, entry.nameLength, entry.kind, flags, size});
     }
+    // The names of a listing lie back to back in listing order, so the run always fits here.
+    const auto first = static_cast<NodeIndex>(tree.count());
+    std::uint32_t appended = 0;
+    if (tree.appendNodes(node, listing.names, newNodes_))
+        appended = static_cast<std::uint32_t>(newNodes_.size());
+    else
+        truncated = truncated || !newNodes_.empty();
 
     std::int32_t runLength = static_cast<std::int32_t>(appended);
     if (node == FileTree::root && options_.volumeUsedBytes &&
@@ -274,7 +288,7 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
         ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
         std::vector<WorkResult> batch;
         // Leaving this block by an exception stops the listings and waits for their threads.
-        while (threads.takeResults(batch, wakeEvery)) {
+        while (threads.takeResults(batch, merger.spent(), wakeEvery)) {
             for (WorkResult& result : batch) {
                 if (stop.stop_requested())
                     throw ScanCancelled();
