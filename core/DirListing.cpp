@@ -113,11 +113,11 @@ int DirListing::openDirectory(std::string_view path) {
     return fd >= 0 ? fd : -errno;
 }
 
-DirListing DirListing::read(std::string_view path, BufferPool& pool, std::stop_token stop) {
-    return read(path, pool, std::move(stop), DirListing());
+DirListing DirListing::read(std::string_view path, BufferPool& pool, const std::stop_token& stop) {
+    return read(path, pool, stop, DirListing());
 }
 
-DirListing DirListing::read(std::string_view path, BufferPool& pool, std::stop_token stop,
+DirListing DirListing::read(std::string_view path, BufferPool& pool, const std::stop_token& stop,
                             DirListing listing) {
     listing.names.clear();
     listing.entries.clear();

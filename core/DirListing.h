@@ -73,9 +73,10 @@ struct DirListing {
     // component. Never throws for a file system failure: it is recorded in
     // error, and the entries read before it stay. A stop request ends the
     // listing early with ECANCELED.
-    static DirListing read(std::string_view path, BufferPool& pool, std::stop_token stop = {});
+    static DirListing read(std::string_view path, BufferPool& pool,
+                           const std::stop_token& stop = {});
     // The same, filling the storage of an earlier listing (its contents are dropped).
-    static DirListing read(std::string_view path, BufferPool& pool, std::stop_token stop,
+    static DirListing read(std::string_view path, BufferPool& pool, const std::stop_token& stop,
                            DirListing reuse);
 
     // Reads the metadata of the raw directory records in buffer (as the

@@ -414,7 +414,16 @@ void FileTree::computeTotals() {
         return;
     std::memcpy(totalSizes_.data(), ownSizes_.data(), n * sizeof(std::uint64_t));
     std::fill(itemCounts_.begin(), itemCounts_.end(), 0u);
+    // A folder's entries are appended long after the folder itself, so the
+    // parent's totals are a cache miss at the start of every run: fetch them
+    // a few runs ahead.
+    constexpr std::size_t ahead = 1024;
     for (std::size_t j = n; j-- > 1;) {
+        if (j > ahead) {
+            const auto q = static_cast<std::size_t>(parents_[j - ahead]);
+            __builtin_prefetch(&totalSizes_[q], 1);
+            __builtin_prefetch(&itemCounts_[q], 1);
+        }
         if (flagBits_[j].contains(NodeFlags::removed))
             continue;
         const auto p = static_cast<std::size_t>(parents_[j]);

@@ -2,6 +2,7 @@
 
 #include "core/BufferPool.h"
 #include "core/DirListing.h"
+#include "core/InodeSet.h"
 #include "core/ListingThreads.h"
 #include "core/Utf8.h"
 
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,20 +25,6 @@ constexpr std::int64_t maxListingThreads = 256;
 
 // The data-volume folder of a whole-disk scan, listed under its own mount.
 constexpr std::string_view dataVolumePath = "/System/Volumes/Data";
-
-struct InodeKey {
-    std::int32_t device;
-    std::uint64_t inode;
-    bool operator==(const InodeKey&) const = default;
-};
-
-struct InodeKeyHash {
-    std::size_t operator()(const InodeKey& key) const {
-        const std::uint64_t mixed =
-            (key.inode ^ (std::uint64_t(std::uint32_t(key.device)) << 40)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
-    }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,7 +65,7 @@ private:
     const DescentRule& rule_;
     const std::function<void(const ScanProgress&)>& progress_;
     std::shared_ptr<FileTree> tree_;
-    std::unordered_set<InodeKey, InodeKeyHash> hardLinks_;
+    InodeSet hardLinks_;
     std::unordered_map<ListingID, OpenFolder> open_;
     std::unordered_multimap<ListingID, WorkResult> early_;
     std::vector<WorkResult> ready_;
@@ -162,7 +148,7 @@ ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& resul
         } else {
             size = entry.allocSize;
             if (entry.kind == NodeKind::file && entry.linkCount > 1 &&
-                !hardLinks_.insert({entry.device, entry.inode}).second) {
+                !hardLinks_.insert(entry.device, entry.inode)) {
                 size = 0;
                 flags.insert(NodeFlags::hardlinkDuplicate);
             }
