@@ -12,18 +12,36 @@ namespace {
 // less time than listing it.
 constexpr std::size_t mergeBatch = 256;
 
-// Listing threads pause while this many finished listings wait for the
-// merging thread (a slow progress callback, say), so memory stays bounded.
-constexpr std::size_t maxWaitingResults = 1024;
+// Listing threads pause while this many finished listings, or listings with
+// this many entries, wait for the merging thread (a slow progress callback,
+// say), so that memory stays bounded: a few MB beside the tree. The merging
+// thread gets no more time than a listing thread, so the bound leaves it
+// room to fall behind for a while on a busy machine.
+constexpr std::size_t maxWaitingResults = 16384;
+constexpr std::size_t maxWaitingEntries = std::size_t{1} << 17;
 
-// Merged listings are kept for their storage up to this many bytes in all,
+// Merged results are kept for their storage up to this many bytes in all,
 // a small part of what the tree takes, so that the listing threads seldom
 // allocate and the merging thread seldom frees what another thread allocated
 // (which waits for that thread's heap).
 constexpr std::size_t maxSpareBytes = std::size_t{4} << 20;
 
-std::size_t storageBytes(const DirListing& listing) {
-    return listing.entries.capacity() * sizeof(DirListing::Entry) + listing.names.capacity();
+std::size_t storageBytes(const WorkResult& result) {
+    return result.listing.entries.capacity() * sizeof(DirListing::Entry) +
+           result.listing.names.capacity() + result.nodes.capacity() * sizeof(FileTree::NewNode) +
+           result.hardLinks.capacity() * sizeof(std::uint32_t);
+}
+
+// The flags an entry's own name and file flags give it.
+NodeFlags entryFlags(const DirListing::Entry& entry, std::string_view name) {
+    NodeFlags flags;
+    if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
+        flags.insert(NodeFlags::hidden);
+    if (entry.bsdFlags & BsdFlags::anyProtected)
+        flags.insert(NodeFlags::systemProtected);
+    if (entry.bsdFlags & BsdFlags::systemNoUnlink)
+        flags.insert(NodeFlags::noUnlink);
+    return flags;
 }
 
 // whole == parent + "/" + name, the slash left out when parent ends in one.
@@ -84,28 +102,40 @@ ListingThreads::~ListingThreads() {
         thread.join();
 }
 
-bool ListingThreads::takeResults(std::vector<WorkResult>& batch, std::vector<DirListing>& spent,
+bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
                                  std::chrono::milliseconds wakeEvery) {
-    batch.clear();
+    std::vector<WorkResult> unused; // freed once the lock is let go
     std::unique_lock lock(mutex_);
-    while (!spent.empty() && spareBytes_ + storageBytes(spent.back()) <= maxSpareBytes) {
-        spareBytes_ += storageBytes(spent.back());
-        spare_.push_back(std::move(spent.back()));
-        spent.pop_back();
+    for (WorkResult& merged : batch) {
+        const std::size_t bytes = storageBytes(merged);
+        if (bytes == 0)
+            continue;
+        if (spareBytes_ + bytes <= maxSpareBytes) {
+            spareBytes_ += bytes;
+            spare_.push_back(std::move(merged));
+        } else {
+            unused.push_back(std::move(merged));
+        }
     }
+    batch.clear();
     mergerWaiting_ = true;
     while (!stopped_ && results_.empty() && !(stack_.empty() && listing_ == 0))
         resultReady_.wait_for(lock, wakeEvery);
     mergerWaiting_ = false;
-    const bool threadsPaused = results_.size() >= maxWaitingResults;
-    if (!stopped_)
+    const bool threadsPaused = !mayList();
+    if (!stopped_) {
         batch.swap(results_);
+        waitingEntries_ = 0;
+    }
     const bool more = !stopped_ && !batch.empty();
     lock.unlock();
     if (threadsPaused)
         jobReady_.notify_all();
-    spent.clear(); // what the spare list had no room for
     return more;
+}
+
+bool ListingThreads::mayList() const {
+    return results_.size() < maxWaitingResults && waitingEntries_ < maxWaitingEntries;
 }
 
 void ListingThreads::run() {
@@ -114,9 +144,7 @@ void ListingThreads::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
-        jobReady_.wait(lock, [this] {
-            return closing_ || (!stack_.empty() && results_.size() < maxWaitingResults);
-        });
+        jobReady_.wait(lock, [this] { return closing_ || (!stack_.empty() && mayList()); });
         --idle_;
         if (closing_)
             return;
@@ -124,35 +152,40 @@ void ListingThreads::run() {
         stack_.pop_back();
         ++listing_;
         WorkResult result;
-        result.id = nextID_++;
         if (!spare_.empty()) {
             spareBytes_ -= storageBytes(spare_.back());
-            result.listing = std::move(spare_.back());
+            result = std::move(spare_.back());
             spare_.pop_back();
         }
+        result.id = nextID_++;
         lock.unlock();
 
         result.parent = job.parent;
         result.entry = job.entry;
         result.path = std::move(job.path);
+        result.failure = nullptr;
         subfolders.clear();
         try {
             // A stopped scan reads nothing more; its results are dropped.
-            if (!stop.stop_requested()) {
+            result.listing.names.clear();
+            result.listing.entries.clear();
+            result.listing.error = 0;
+            if (!stop.stop_requested())
                 result.listing =
                     DirListing::read(result.path, pool_, stop, std::move(result.listing));
-                queueSubfolders(result, subfolders);
-            }
+            describe(result, subfolders);
         } catch (...) {
             result.failure = std::current_exception();
             subfolders.clear();
         }
         result.subfolderJobs = static_cast<std::uint32_t>(subfolders.size());
+        const std::size_t entries = result.listing.entries.size();
 
         lock.lock();
         for (Job& subfolder : subfolders)
             stack_.push_back(std::move(subfolder));
         results_.push_back(std::move(result));
+        waitingEntries_ += entries;
         --listing_;
         if (idle_ > 0 && !subfolders.empty()) {
             if (subfolders.size() >= idle_)
@@ -161,21 +194,37 @@ void ListingThreads::run() {
                 for (std::size_t i = 0; i < subfolders.size(); ++i)
                     jobReady_.notify_one();
         }
-        if (mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty()))
+        if (mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty() || !mayList()))
             resultReady_.notify_one();
     }
 }
 
-void ListingThreads::queueSubfolders(const WorkResult& result, std::vector<Job>& subfolders) const {
+void ListingThreads::describe(WorkResult& result, std::vector<Job>& subfolders) const {
     const DirListing& listing = result.listing;
+    result.nodes.clear();
+    result.hardLinks.clear();
+    result.files = 0;
+    result.bytes = 0;
+    result.nodes.reserve(listing.entries.size());
     for (std::size_t k = 0; k < listing.entries.size(); ++k) {
         const DirListing::Entry& entry = listing.entries[k];
-        if (entry.kind != NodeKind::directory)
-            continue;
         const std::string_view name = listing.name(entry);
-        if (rule_.flagsFor(entry, result.path, name).isEmpty())
-            subfolders.push_back(
-                {result.id, static_cast<std::uint32_t>(k), joinPath(result.path, name)});
+        NodeFlags flags = entryFlags(entry, name);
+        std::uint64_t size = 0;
+        if (entry.kind == NodeKind::directory) {
+            const NodeFlags descent = rule_.flagsFor(entry, result.path, name);
+            flags.insert(descent);
+            if (descent.isEmpty())
+                subfolders.push_back(
+                    {result.id, static_cast<std::uint32_t>(k), joinPath(result.path, name)});
+        } else {
+            size = entry.allocSize;
+            ++result.files;
+            result.bytes += size;
+            if (entry.kind == NodeKind::file && entry.linkCount > 1)
+                result.hardLinks.push_back(static_cast<std::uint32_t>(k));
+        }
+        result.nodes.push_back({entry.nameOffset, entry.nameLength, entry.kind, flags, size});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/BufferPool.h"
 #include "core/DirListing.h"
+#include "core/FileTree.h"
 #include "core/NodeTypes.h"
 
 #include <chrono>
@@ -37,12 +38,19 @@ struct WorkResult {
     std::uint32_t subfolderJobs = 0; // listings of its subfolders that were queued
     std::string path;
     DirListing listing;
+    // The listing's entries as tree nodes, flagged and sized as far as the
+    // listing thread can tell: whether a file is a further hard link depends
+    // on what was merged before, so the merging thread settles that for the
+    // entries in hardLinks (files with more than one link, in listing order).
+    std::vector<FileTree::NewNode> nodes;
+    std::vector<std::uint32_t> hardLinks;
+    std::int64_t files = 0;  // entries that are not folders
+    std::uint64_t bytes = 0; // the sum of their sizes, modulo 2^64
     std::exception_ptr failure;
 };
 
 // Which folders a scan descends into. Fixed before the first listing, then
-// read by the listing threads (to queue subfolders) and by the merging
-// thread (to flag them), so both always agree.
+// read by the listing threads to flag folders and queue subfolders.
 struct DescentRule {
     bool crossMountPoints = false;
     std::vector<std::int32_t> allowedDevices;
@@ -78,10 +86,9 @@ public:
 
     // Waits for finished listings and moves them into batch. False when the
     // scan is complete (nothing queued, listed or waiting) or was asked to stop.
-    // Takes the merged listings in spent (and empties it) to fill their storage
-    // again, so that listing a folder seldom allocates.
-    bool takeResults(std::vector<WorkResult>& batch, std::vector<DirListing>& spent,
-                     std::chrono::milliseconds wakeEvery);
+    // What batch holds on the way in has been merged: its storage is filled
+    // again by later listings, so that listing a folder seldom allocates.
+    bool takeResults(std::vector<WorkResult>& batch, std::chrono::milliseconds wakeEvery);
 
 private:
     struct StopRelay {
@@ -97,7 +104,9 @@ private:
     };
 
     void run();
-    void queueSubfolders(const WorkResult& result, std::vector<Job>& subfolders) const;
+    // Fills the result's nodes from its listing and queues the subfolders to list.
+    void describe(WorkResult& result, std::vector<Job>& subfolders) const;
+    bool mayList() const;
 
     const DescentRule& rule_;
     BufferPool& pool_;
@@ -108,7 +117,8 @@ private:
     std::condition_variable resultReady_;
     std::vector<Job> stack_;
     std::vector<WorkResult> results_;
-    std::vector<DirListing> spare_; // merged listings whose storage a new listing fills
+    std::size_t waitingEntries_ = 0; // entries of the listings in results_
+    std::vector<WorkResult> spare_;  // merged results whose storage a new listing fills
     std::size_t spareBytes_ = 0;
     ListingID nextID_ = 0;
     std::size_t idle_ = 0;

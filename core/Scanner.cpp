@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unordered_map>
@@ -36,17 +37,14 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 // set, the counters and the bookkeeping that ties each listing to its node.
 class ScanMerger {
 public:
-    ScanMerger(const ScanOptions& options, const DescentRule& rule,
-               const std::function<void(const ScanProgress&)>& progress,
+    ScanMerger(const ScanOptions& options, const std::function<void(const ScanProgress&)>& progress,
                std::shared_ptr<FileTree> tree)
-        : options_(options), rule_(rule), progress_(progress), tree_(std::move(tree)) {}
+        : options_(options), progress_(progress), tree_(std::move(tree)) {}
 
-    // Merges a finished listing, or keeps it until the listing of its parent
-    // folder is merged.
-    void accept(WorkResult&& result);
+    // Merges a finished listing, or keeps it (moving it out of result) until
+    // the listing of its parent folder is merged.
+    void accept(WorkResult& result);
     void finish();
-    // Listings merged since the last call, for the listing threads to fill again.
-    std::vector<DirListing>& spent() { return spent_; }
 
 private:
     // A merged listing whose subfolders are still being listed: entry k of it
@@ -58,19 +56,16 @@ private:
     };
 
     void place(WorkResult& result);
-    OpenFolder merge(NodeIndex node, const WorkResult& result);
+    OpenFolder merge(NodeIndex node, WorkResult& result);
     void report(std::string_view currentPath, bool final);
 
     const ScanOptions& options_;
-    const DescentRule& rule_;
     const std::function<void(const ScanProgress&)>& progress_;
     std::shared_ptr<FileTree> tree_;
     InodeSet hardLinks_;
     std::unordered_map<ListingID, OpenFolder> open_;
     std::unordered_multimap<ListingID, WorkResult> early_;
     std::vector<WorkResult> ready_;
-    std::vector<DirListing> spent_;
-    std::vector<FileTree::NewNode> newNodes_; // the run being appended, kept for its capacity
     std::int64_t files_ = 0;
     std::int64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
@@ -78,7 +73,7 @@ private:
     Clock::time_point lastReport_ = start_;
 };
 
-void ScanMerger::accept(WorkResult&& result) {
+void ScanMerger::accept(WorkResult& result) {
     place(result);
     while (!ready_.empty()) {
         WorkResult next = std::move(ready_.back());
@@ -106,7 +101,6 @@ void ScanMerger::place(WorkResult& result) {
             open_.erase(parent);
     }
     const OpenFolder merged = node >= 0 ? merge(node, result) : OpenFolder{0, 0, 0};
-    spent_.push_back(std::move(result.listing));
     if (result.subfolderJobs > 0) {
         open_.emplace(result.id, OpenFolder{merged.first, merged.appended, result.subfolderJobs});
         const auto [from, to] = early_.equal_range(result.id);
@@ -116,54 +110,63 @@ void ScanMerger::place(WorkResult& result) {
     }
 }
 
-ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& result) {
+// How many of the nodes, from the first on, still fit in the tree.
+std::size_t fittingNodes(const FileTree& tree, std::span<const FileTree::NewNode> nodes) {
+    const std::size_t nodeRoom = std::min(nodes.size(), tree.nodeRoom());
+    const std::uint64_t nameRoom = tree.nameRoom();
+    std::uint64_t nameBytes = 0;
+    std::size_t fit = 0;
+    while (fit < nodeRoom && (nameBytes += nodes[fit].nameLength) <= nameRoom)
+        ++fit;
+    return fit;
+}
+
+ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, WorkResult& result) {
     FileTree& tree = *tree_;
     const DirListing& listing = result.listing;
     ++directories_;
 
     // Entries that no longer fit in the tree are left out, their folder marked partial.
-    const std::size_t nodeRoom = tree.nodeRoom();
-    const std::uint64_t nameRoom = tree.nameRoom();
-    std::uint64_t nameBytes = 0;
-    bool truncated = false;
-    newNodes_.clear();
-    for (const DirListing::Entry& entry : listing.entries) {
-        nameBytes += entry.nameLength;
-        if (newNodes_.size() == nodeRoom || nameBytes > nameRoom) {
-            truncated = true;
-            break;
-        }
-        const std::string_view name = listing.name(entry);
-        NodeFlags flags;
-        if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
-            flags.insert(NodeFlags::hidden);
-        if (entry.bsdFlags & BsdFlags::anyProtected)
-            flags.insert(NodeFlags::systemProtected);
-        if (entry.bsdFlags & BsdFlags::systemNoUnlink)
-            flags.insert(NodeFlags::noUnlink);
-
-        std::uint64_t size = 0;
-        if (entry.kind == NodeKind::directory) {
-            flags.insert(rule_.flagsFor(entry, result.path, name));
-        } else {
-            size = entry.allocSize;
-            if (entry.kind == NodeKind::file && entry.linkCount > 1 &&
-                !hardLinks_.insert(entry.device, entry.inode)) {
-                size = 0;
-                flags.insert(NodeFlags::hardlinkDuplicate);
+    std::span<FileTree::NewNode> nodes(result.nodes);
+    const bool fitsWhole =
+        nodes.size() <= tree.nodeRoom() && listing.names.size() <= tree.nameRoom();
+    if (!fitsWhole)
+        nodes = nodes.first(fittingNodes(tree, nodes));
+    bool truncated = nodes.size() < result.nodes.size();
+    std::int64_t files = result.files;
+    std::uint64_t bytes = result.bytes;
+    if (truncated) {
+        files = 0;
+        bytes = 0;
+        for (const FileTree::NewNode& entry : nodes) {
+            if (entry.kind != NodeKind::directory) {
+                ++files;
+                bytes += entry.size;
             }
-            ++files_;
-            bytes_ += size;
         }
-        newNodes_.push_back({entry.nameOffset, entry.nameLength, entry.kind, flags, size});
     }
+    // The first of several links to one file that is merged keeps the size.
+    for (const std::uint32_t k : result.hardLinks) {
+        if (k >= nodes.size())
+            break;
+        const DirListing::Entry& entry = listing.entries[k];
+        if (!hardLinks_.insert(entry.device, entry.inode)) {
+            bytes -= nodes[k].size;
+            nodes[k].size = 0;
+            nodes[k].flags.insert(NodeFlags::hardlinkDuplicate);
+        }
+    }
+
     // The names of a listing lie back to back in listing order, so the run always fits here.
     const auto first = static_cast<NodeIndex>(tree.count());
     std::uint32_t appended = 0;
-    if (tree.appendNodes(node, listing.names, newNodes_))
-        appended = static_cast<std::uint32_t>(newNodes_.size());
-    else
-        truncated = truncated || !newNodes_.empty();
+    if (tree.appendNodes(node, listing.names, nodes)) {
+        appended = static_cast<std::uint32_t>(nodes.size());
+        files_ += files;
+        bytes_ += bytes;
+    } else {
+        truncated = truncated || !nodes.empty();
+    }
 
     std::int32_t runLength = static_cast<std::int32_t>(appended);
     if (node == FileTree::root && options_.volumeUsedBytes &&
@@ -261,7 +264,7 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
                                            std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
     tree->appendNode(options.rootDisplayName ? *options.rootDisplayName : defaultRootName(rootPath),
                      -1, NodeKind::directory, 0, {});
-    ScanMerger merger(options, rule, progress, tree);
+    ScanMerger merger(options, progress, tree);
 
     // One thread per listing that may run at once; each takes the newest
     // folder queued, so the scan goes depth first.
@@ -274,11 +277,11 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
         ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
         std::vector<WorkResult> batch;
         // Leaving this block by an exception stops the listings and waits for their threads.
-        while (threads.takeResults(batch, merger.spent(), wakeEvery)) {
+        while (threads.takeResults(batch, wakeEvery)) {
             for (WorkResult& result : batch) {
                 if (stop.stop_requested())
                     throw ScanCancelled();
-                merger.accept(std::move(result));
+                merger.accept(result);
             }
         }
     }
