@@ -356,12 +356,11 @@ std::optional<NodeIndex> FileTree::appendNodes(NodeIndex parent, std::string_vie
     const std::size_t n = nodes.size();
     std::size_t nameBytes = 0;
     for (const NewNode& node : nodes)
-        nameBytes =
-            std::max<std::size_t>(nameBytes, std::size_t{node.nameOffset} + node.nameLength);
+        nameBytes += node.nameLength;
     if (n > nodeRoom() || nameBytes > nameRoom() || nameBytes > names.size())
         return std::nullopt;
     const auto first = static_cast<NodeIndex>(count());
-    const auto base = static_cast<std::uint32_t>(namePool_.size());
+    auto offset = static_cast<std::uint32_t>(namePool_.size());
     namePool_.append(names.data(), nameBytes);
     std::uint32_t* offsets = nameOffsets_.extend(n);
     std::uint16_t* lengths = nameLengths_.extend(n);
@@ -370,7 +369,8 @@ std::optional<NodeIndex> FileTree::appendNodes(NodeIndex parent, std::string_vie
     std::uint64_t* ownSizes = ownSizes_.extend(n);
     for (std::size_t k = 0; k < n; ++k) {
         const NewNode& node = nodes[k];
-        offsets[k] = base + node.nameOffset;
+        offsets[k] = offset;
+        offset += node.nameLength;
         lengths[k] = node.nameLength;
         kinds[k] = node.kind;
         flags[k] = node.flags;

@@ -72,19 +72,17 @@ public:
                                         std::uint64_t size, NodeFlags flags);
     bool canAppend(std::size_t nameLength) const;
 
-    // One node of a run appended by appendNodes: its name is the nameLength
-    // bytes at nameOffset of the run's name block.
+    // One node of a run appended by appendNodes.
     struct NewNode {
-        std::uint32_t nameOffset;
+        std::uint64_t size;
         std::uint16_t nameLength;
         NodeKind kind;
         NodeFlags flags;
-        std::uint64_t size;
     };
     // Appends nodes below parent as consecutive indices, as many appendNode
-    // calls would, copying the name block into the pool in one piece (up to
-    // the end of the last name in it). Answers the first new index, or none
-    // and appends nothing when the run does not fit (see nodeRoom, nameRoom).
+    // calls would; their names lie back to back at the start of names, which
+    // go into the pool in one piece. Answers the first new index, or none and
+    // appends nothing when the run does not fit (see nodeRoom, nameRoom).
     std::optional<NodeIndex> appendNodes(NodeIndex parent, std::string_view names,
                                          std::span<const NewNode> nodes);
     // How many more nodes, and name bytes, the tree takes.

@@ -224,7 +224,7 @@ void ListingThreads::describe(WorkResult& result, std::vector<Job>& subfolders) 
             if (entry.kind == NodeKind::file && entry.linkCount > 1)
                 result.hardLinks.push_back(static_cast<std::uint32_t>(k));
         }
-        result.nodes.push_back({entry.nameOffset, entry.nameLength, entry.kind, flags, size});
+        result.nodes.push_back({size, entry.nameLength, entry.kind, flags});
     }
 }
 

@@ -67,11 +67,13 @@ std::string joinPath(std::string_view parent, std::string_view name);
 // The listing threads of one scan.
 //
 // Each thread takes the newest folder from a shared last-in-first-out stack,
-// lists it, pushes its subfolders onto the stack and hands the listing to the
-// merging thread. How results cross threads: a finished WorkResult is moved
-// whole into results_ under the one mutex, and the merging thread swaps the
-// whole batch out under the same mutex, so it alone owns a result once taken;
-// the tree itself never leaves the merging thread. A stop request on the
+// lists it, works out its nodes, pushes its subfolders onto the stack and
+// hands the result to the merging thread. How results cross threads: a
+// finished WorkResult is moved whole into results_ under the one mutex, and
+// the merging thread swaps the whole batch out under the same mutex, so it
+// alone owns a result once taken; it hands merged results back the same way,
+// and a listing thread fills one again only after taking it under the mutex.
+// The tree itself never leaves the merging thread. A stop request on the
 // scan's token ends the running listings early and wakes the merging thread.
 class ListingThreads {
 public:

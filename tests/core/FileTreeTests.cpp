@@ -169,9 +169,9 @@ TEST(FileTree, AppendIsRefusedAtItsLimits) {
 
 TEST(FileTree, AppendingARunEqualsAppendingEachNode) {
     const std::string names = "alpha.bbcc";
-    const FileTree::NewNode run[] = {{0, 6, NodeKind::file, NodeFlags::hidden, 7},
-                                     {6, 2, NodeKind::directory, {}, 0},
-                                     {8, 2, NodeKind::symlink, NodeFlags::systemProtected, 3}};
+    const FileTree::NewNode run[] = {{7, 6, NodeKind::file, NodeFlags::hidden},
+                                     {0, 2, NodeKind::directory, {}},
+                                     {3, 2, NodeKind::symlink, NodeFlags::systemProtected}};
     FileTree bulk("/x");
     FileTree single("/x");
     for (FileTree* tree : {&bulk, &single}) {
@@ -179,9 +179,12 @@ TEST(FileTree, AppendingARunEqualsAppendingEachNode) {
         tree->appendNode("y", 0, NodeKind::directory, 0, {});
     }
     EXPECT_EQ(bulk.appendNodes(1, names, run), 2);
-    for (const FileTree::NewNode& node : run)
-        single.appendNode(std::string_view(names).substr(node.nameOffset, node.nameLength), 1,
-                          node.kind, node.size, node.flags);
+    std::size_t offset = 0;
+    for (const FileTree::NewNode& node : run) {
+        single.appendNode(std::string_view(names).substr(offset, node.nameLength), 1, node.kind,
+                          node.size, node.flags);
+        offset += node.nameLength;
+    }
     ASSERT_EQ(bulk.count(), single.count());
     for (NodeIndex i = 0; i < bulk.count(); ++i) {
         SCOPED_TRACE(i);
@@ -206,6 +209,7 @@ TEST(FileTree, AppendingARunEqualsAppendingEachNode) {
     byNames.appendNode("x", -1, NodeKind::directory, 0, {});
     EXPECT_EQ(byNames.nameRoom(), 9u);
     EXPECT_FALSE(byNames.appendNodes(0, names, run));
+    EXPECT_FALSE(byNames.appendNodes(0, "alph", std::span(run, 1))) << "names missing";
     EXPECT_EQ(byNames.count(), 1);
     EXPECT_EQ(byNames.appendNodes(0, names, std::span(run, 2)), 1);
     EXPECT_EQ(byNames.nameRoom(), 1u);
