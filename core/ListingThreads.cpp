@@ -27,7 +27,7 @@ constexpr std::size_t maxWaitingEntries = std::size_t{1} << 17;
 constexpr std::size_t maxSpareBytes = std::size_t{4} << 20;
 
 std::size_t storageBytes(const WorkResult& result) {
-    return result.listing.entries.capacity() * sizeof(DirListing::Entry) +
+    return result.path.capacity() + result.listing.entries.capacity() * sizeof(DirListing::Entry) +
            result.listing.names.capacity() + result.nodes.capacity() * sizeof(FileTree::NewNode) +
            result.hardLinks.capacity() * sizeof(std::uint32_t);
 }
@@ -107,9 +107,9 @@ bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
     std::vector<WorkResult> unused; // freed once the lock is let go
     std::unique_lock lock(mutex_);
     for (WorkResult& merged : batch) {
+        if (merged.listing.entries.capacity() == 0 && merged.nodes.capacity() == 0)
+            continue; // nothing to fill again, or moved out while it waited for its parent
         const std::size_t bytes = storageBytes(merged);
-        if (bytes == 0)
-            continue;
         if (spareBytes_ + bytes <= maxSpareBytes) {
             spareBytes_ += bytes;
             spare_.push_back(std::move(merged));
