@@ -104,20 +104,8 @@ ListingThreads::~ListingThreads() {
 
 bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
                                  std::chrono::milliseconds wakeEvery) {
-    std::vector<WorkResult> unused; // freed once the lock is let go
+    keepForReuse(batch);
     std::unique_lock lock(mutex_);
-    for (WorkResult& merged : batch) {
-        if (merged.listing.entries.capacity() == 0 && merged.nodes.capacity() == 0)
-            continue; // nothing to fill again, or moved out while it waited for its parent
-        const std::size_t bytes = storageBytes(merged);
-        if (spareBytes_ + bytes <= maxSpareBytes) {
-            spareBytes_ += bytes;
-            spare_.push_back(std::move(merged));
-        } else {
-            unused.push_back(std::move(merged));
-        }
-    }
-    batch.clear();
     mergerWaiting_ = true;
     while (!stopped_ && results_.empty() && !(stack_.empty() && listing_ == 0))
         resultReady_.wait_for(lock, wakeEvery);
@@ -132,6 +120,30 @@ bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
     if (threadsPaused)
         jobReady_.notify_all();
     return more;
+}
+
+void ListingThreads::keepForReuse(std::vector<WorkResult>& merged) {
+    // Sized and sorted out before the lock is taken; what is not kept is freed after.
+    std::vector<WorkResult> kept;
+    std::size_t keptBytes = 0;
+    std::size_t room = maxSpareBytes - std::min(maxSpareBytes, spareBytes_.load());
+    for (WorkResult& result : merged) {
+        if (result.listing.entries.capacity() == 0 && result.nodes.capacity() == 0)
+            continue; // nothing to fill again, or moved out while it waited for its parent
+        const std::size_t bytes = storageBytes(result);
+        if (bytes > room)
+            continue;
+        room -= bytes;
+        keptBytes += bytes;
+        kept.push_back(std::move(result));
+    }
+    if (!kept.empty()) {
+        std::lock_guard lock(spareMutex_);
+        spare_.insert(spare_.end(), std::make_move_iterator(kept.begin()),
+                      std::make_move_iterator(kept.end()));
+        spareBytes_ += keptBytes;
+    }
+    merged.clear();
 }
 
 bool ListingThreads::mayList() const {
@@ -151,14 +163,19 @@ void ListingThreads::run() {
         Job job = std::move(stack_.back());
         stack_.pop_back();
         ++listing_;
+        const ListingID id = nextID_++;
+        lock.unlock();
+
+        // Storage that an earlier listing filled, unless the merging thread is handing some back.
         WorkResult result;
-        if (!spare_.empty()) {
-            spareBytes_ -= storageBytes(spare_.back());
+        if (std::unique_lock spareLock(spareMutex_, std::try_to_lock);
+            spareLock && !spare_.empty()) {
             result = std::move(spare_.back());
             spare_.pop_back();
+            spareLock.unlock();
+            spareBytes_ -= storageBytes(result);
         }
-        result.id = nextID_++;
-        lock.unlock();
+        result.id = id;
 
         result.parent = job.parent;
         result.entry = job.entry;

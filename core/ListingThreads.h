@@ -5,6 +5,7 @@
 #include "core/FileTree.h"
 #include "core/NodeTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -109,6 +110,8 @@ private:
     // Fills the result's nodes from its listing and queues the subfolders to list.
     void describe(WorkResult& result, std::vector<Job>& subfolders) const;
     bool mayList() const;
+    // Keeps merged results, as far as the spare storage allows, for later listings to fill.
+    void keepForReuse(std::vector<WorkResult>& merged);
 
     const DescentRule& rule_;
     BufferPool& pool_;
@@ -120,8 +123,12 @@ private:
     std::vector<Job> stack_;
     std::vector<WorkResult> results_;
     std::size_t waitingEntries_ = 0; // entries of the listings in results_
-    std::vector<WorkResult> spare_;  // merged results whose storage a new listing fills
-    std::size_t spareBytes_ = 0;
+
+    // Merged results whose storage a new listing fills; a lock of their own,
+    // so that handing them back holds up no listing.
+    std::mutex spareMutex_;
+    std::vector<WorkResult> spare_;
+    std::atomic<std::size_t> spareBytes_ = 0; // what spare_ holds, near enough
     ListingID nextID_ = 0;
     std::size_t idle_ = 0;
     std::size_t listing_ = 0;
