@@ -99,12 +99,17 @@ private:
             if (stack_.empty() && listing_ == 0) {
                 done_ = true;
                 jobReady_.notify_all();
-            } else if (idle_ > 0 && !subfolders.empty()) {
-                if (subfolders.size() >= idle_)
+                continue;
+            }
+            const std::size_t wakeThreads = std::min(idle_, subfolders.size());
+            if (wakeThreads > 0) {
+                lock.unlock();
+                if (wakeThreads == idle_)
                     jobReady_.notify_all();
                 else
-                    for (std::size_t i = 0; i < subfolders.size(); ++i)
+                    for (std::size_t i = 0; i < wakeThreads; ++i)
                         jobReady_.notify_one();
+                lock.lock();
             }
         }
         total_.add(counts);

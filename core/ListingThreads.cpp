@@ -204,15 +204,22 @@ void ListingThreads::run() {
         results_.push_back(std::move(result));
         waitingEntries_ += entries;
         --listing_;
-        if (idle_ > 0 && !subfolders.empty()) {
-            if (subfolders.size() >= idle_)
+        // Wake idle threads for the new subfolders, and the merging thread,
+        // after letting go of the lock that they need first.
+        const std::size_t wakeThreads = std::min(idle_, subfolders.size());
+        const bool wakeMerger =
+            mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty() || !mayList());
+        if (wakeThreads > 0 || wakeMerger) {
+            lock.unlock();
+            if (wakeThreads == idle_)
                 jobReady_.notify_all();
             else
-                for (std::size_t i = 0; i < subfolders.size(); ++i)
+                for (std::size_t i = 0; i < wakeThreads; ++i)
                     jobReady_.notify_one();
+            if (wakeMerger)
+                resultReady_.notify_one();
+            lock.lock();
         }
-        if (mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty() || !mayList()))
-            resultReady_.notify_one();
     }
 }
 
