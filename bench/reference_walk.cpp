@@ -102,9 +102,10 @@ private:
                 continue;
             }
             const std::size_t wakeThreads = std::min(idle_, subfolders.size());
+            const bool wakeAll = wakeThreads == idle_;
             if (wakeThreads > 0) {
                 lock.unlock();
-                if (wakeThreads == idle_)
+                if (wakeAll)
                     jobReady_.notify_all();
                 else
                     for (std::size_t i = 0; i < wakeThreads; ++i)

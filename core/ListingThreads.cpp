@@ -102,14 +102,16 @@ ListingThreads::~ListingThreads() {
         thread.join();
 }
 
-bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
+bool ListingThreads::takeResults(std::vector<ResultPtr>& batch,
                                  std::chrono::milliseconds wakeEvery) {
     keepForReuse(batch);
     std::unique_lock lock(mutex_);
     mergerWaiting_ = true;
-    while (!stopped_ && results_.empty() && !(stack_.empty() && listing_ == 0))
+    while (!stopped_ && !failure_ && results_.empty() && !(stack_.empty() && listing_ == 0))
         resultReady_.wait_for(lock, wakeEvery);
     mergerWaiting_ = false;
+    if (failure_)
+        std::rethrow_exception(failure_);
     const bool threadsPaused = !mayList();
     if (!stopped_) {
         batch.swap(results_);
@@ -122,15 +124,15 @@ bool ListingThreads::takeResults(std::vector<WorkResult>& batch,
     return more;
 }
 
-void ListingThreads::keepForReuse(std::vector<WorkResult>& merged) {
+void ListingThreads::keepForReuse(std::vector<ResultPtr>& merged) {
     // Sized and sorted out before the lock is taken; what is not kept is freed after.
-    std::vector<WorkResult> kept;
+    std::vector<ResultPtr> kept;
     std::size_t keptBytes = 0;
     std::size_t room = maxSpareBytes - std::min(maxSpareBytes, spareBytes_.load());
-    for (WorkResult& result : merged) {
-        if (result.listing.entries.capacity() == 0 && result.nodes.capacity() == 0)
-            continue; // nothing to fill again, or moved out while it waited for its parent
-        const std::size_t bytes = storageBytes(result);
+    for (ResultPtr& result : merged) {
+        if (!result)
+            continue; // taken out while it waited for the listing of its parent
+        const std::size_t bytes = storageBytes(*result);
         if (bytes > room)
             continue;
         room -= bytes;
@@ -167,21 +169,33 @@ void ListingThreads::run() {
         lock.unlock();
 
         // Storage that an earlier listing filled, unless the merging thread is handing some back.
-        WorkResult result;
+        ResultPtr taken;
         if (std::unique_lock spareLock(spareMutex_, std::try_to_lock);
             spareLock && !spare_.empty()) {
-            result = std::move(spare_.back());
+            taken = std::move(spare_.back());
             spare_.pop_back();
             spareLock.unlock();
-            spareBytes_ -= storageBytes(result);
+            spareBytes_ -= storageBytes(*taken);
         }
+        subfolders.clear();
+        try {
+            if (!taken)
+                taken = std::make_unique<WorkResult>();
+        } catch (...) {
+            // No result to report the failure in: the merging thread throws it.
+            lock.lock();
+            --listing_;
+            if (!failure_)
+                failure_ = std::current_exception();
+            resultReady_.notify_all();
+            continue;
+        }
+        WorkResult& result = *taken;
         result.id = id;
-
         result.parent = job.parent;
         result.entry = job.entry;
         result.path = std::move(job.path);
         result.failure = nullptr;
-        subfolders.clear();
         try {
             // A stopped scan reads nothing more; its results are dropped.
             result.listing.names.clear();
@@ -201,17 +215,18 @@ void ListingThreads::run() {
         lock.lock();
         for (Job& subfolder : subfolders)
             stack_.push_back(std::move(subfolder));
-        results_.push_back(std::move(result));
+        results_.push_back(std::move(taken));
         waitingEntries_ += entries;
         --listing_;
         // Wake idle threads for the new subfolders, and the merging thread,
         // after letting go of the lock that they need first.
         const std::size_t wakeThreads = std::min(idle_, subfolders.size());
+        const bool wakeAll = wakeThreads > 0 && wakeThreads == idle_;
         const bool wakeMerger =
             mergerWaiting_ && (results_.size() >= mergeBatch || stack_.empty() || !mayList());
         if (wakeThreads > 0 || wakeMerger) {
             lock.unlock();
-            if (wakeThreads == idle_)
+            if (wakeAll)
                 jobReady_.notify_all();
             else
                 for (std::size_t i = 0; i < wakeThreads; ++i)

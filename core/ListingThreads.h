@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -50,6 +51,9 @@ struct WorkResult {
     std::exception_ptr failure;
 };
 
+// Results cross threads by pointer, so that handing one over moves eight bytes.
+using ResultPtr = std::unique_ptr<WorkResult>;
+
 // Which folders a scan descends into. Fixed before the first listing, then
 // read by the listing threads to flag folders and queue subfolders.
 struct DescentRule {
@@ -70,7 +74,7 @@ std::string joinPath(std::string_view parent, std::string_view name);
 // Each thread takes the newest folder from a shared last-in-first-out stack,
 // lists it, works out its nodes, pushes its subfolders onto the stack and
 // hands the result to the merging thread. How results cross threads: a
-// finished WorkResult is moved whole into results_ under the one mutex, and
+// finished WorkResult is handed over into results_ under the one mutex, and
 // the merging thread swaps the whole batch out under the same mutex, so it
 // alone owns a result once taken; it hands merged results back the same way,
 // and a listing thread fills one again only after taking it under the mutex.
@@ -88,10 +92,11 @@ public:
     ~ListingThreads();
 
     // Waits for finished listings and moves them into batch. False when the
-    // scan is complete (nothing queued, listed or waiting) or was asked to stop.
+    // scan is complete (nothing queued, listed or waiting) or was asked to stop;
+    // throws what kept a listing thread from reporting a listing.
     // What batch holds on the way in has been merged: its storage is filled
     // again by later listings, so that listing a folder seldom allocates.
-    bool takeResults(std::vector<WorkResult>& batch, std::chrono::milliseconds wakeEvery);
+    bool takeResults(std::vector<ResultPtr>& batch, std::chrono::milliseconds wakeEvery);
 
 private:
     struct StopRelay {
@@ -111,7 +116,7 @@ private:
     void describe(WorkResult& result, std::vector<Job>& subfolders) const;
     bool mayList() const;
     // Keeps merged results, as far as the spare storage allows, for later listings to fill.
-    void keepForReuse(std::vector<WorkResult>& merged);
+    void keepForReuse(std::vector<ResultPtr>& merged);
 
     const DescentRule& rule_;
     BufferPool& pool_;
@@ -121,17 +126,18 @@ private:
     std::condition_variable jobReady_;
     std::condition_variable resultReady_;
     std::vector<Job> stack_;
-    std::vector<WorkResult> results_;
+    std::vector<ResultPtr> results_;
     std::size_t waitingEntries_ = 0; // entries of the listings in results_
 
     // Merged results whose storage a new listing fills; a lock of their own,
     // so that handing them back holds up no listing.
     std::mutex spareMutex_;
-    std::vector<WorkResult> spare_;
+    std::vector<ResultPtr> spare_;
     std::atomic<std::size_t> spareBytes_ = 0; // what spare_ holds, near enough
     ListingID nextID_ = 0;
     std::size_t idle_ = 0;
     std::size_t listing_ = 0;
+    std::exception_ptr failure_; // a listing thread could not go on
     bool mergerWaiting_ = false;
     bool closing_ = false;
     bool stopped_ = false;

@@ -41,9 +41,9 @@ public:
                std::shared_ptr<FileTree> tree)
         : options_(options), progress_(progress), tree_(std::move(tree)) {}
 
-    // Merges a finished listing, or keeps it (moving it out of result) until
+    // Merges a finished listing, or keeps it (taking it out of result) until
     // the listing of its parent folder is merged.
-    void accept(WorkResult& result);
+    void accept(ResultPtr& result);
     void finish();
 
 private:
@@ -55,7 +55,7 @@ private:
         std::uint32_t pendingSubfolders;
     };
 
-    void place(WorkResult& result);
+    void place(ResultPtr& result);
     OpenFolder merge(NodeIndex node, WorkResult& result);
     void report(std::string_view currentPath, bool final);
 
@@ -64,8 +64,8 @@ private:
     std::shared_ptr<FileTree> tree_;
     InodeSet hardLinks_;
     std::unordered_map<ListingID, OpenFolder> open_;
-    std::unordered_multimap<ListingID, WorkResult> early_;
-    std::vector<WorkResult> ready_;
+    std::unordered_multimap<ListingID, ResultPtr> early_;
+    std::vector<ResultPtr> ready_;
     std::int64_t files_ = 0;
     std::int64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
@@ -73,16 +73,17 @@ private:
     Clock::time_point lastReport_ = start_;
 };
 
-void ScanMerger::accept(WorkResult& result) {
+void ScanMerger::accept(ResultPtr& result) {
     place(result);
     while (!ready_.empty()) {
-        WorkResult next = std::move(ready_.back());
+        ResultPtr next = std::move(ready_.back());
         ready_.pop_back();
         place(next);
     }
 }
 
-void ScanMerger::place(WorkResult& result) {
+void ScanMerger::place(ResultPtr& taken) {
+    WorkResult& result = *taken;
     if (result.failure)
         std::rethrow_exception(result.failure);
     NodeIndex node = -1; // stays -1 when the folder itself was left out of a full tree
@@ -91,7 +92,7 @@ void ScanMerger::place(WorkResult& result) {
     } else {
         const auto parent = open_.find(result.parent);
         if (parent == open_.end()) {
-            early_.emplace(result.parent, std::move(result));
+            early_.emplace(result.parent, std::move(taken));
             return;
         }
         OpenFolder& folder = parent->second;
@@ -275,10 +276,10 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
     BufferPool pool;
     {
         ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
-        std::vector<WorkResult> batch;
+        std::vector<ResultPtr> batch;
         // Leaving this block by an exception stops the listings and waits for their threads.
         while (threads.takeResults(batch, wakeEvery)) {
-            for (WorkResult& result : batch) {
+            for (ResultPtr& result : batch) {
                 if (stop.stop_requested())
                     throw ScanCancelled();
                 merger.accept(result);
