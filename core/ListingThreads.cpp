@@ -20,11 +20,13 @@ constexpr std::size_t mergeBatch = 256;
 constexpr std::size_t maxWaitingResults = 16384;
 constexpr std::size_t maxWaitingEntries = std::size_t{1} << 17;
 
-// Merged results are kept for their storage up to this many bytes in all,
-// a small part of what the tree takes, so that the listing threads seldom
-// allocate and the merging thread seldom frees what another thread allocated
-// (which waits for that thread's heap).
-constexpr std::size_t maxSpareBytes = std::size_t{4} << 20;
+// Merged results are kept for their storage, this many at most and only
+// those that hold at most this many bytes: a few MB at worst, a small part of
+// what the tree takes. The listing threads then seldom allocate, and the
+// merging thread seldom frees what another thread allocated (which waits for
+// that thread's heap).
+constexpr std::size_t maxSpareResults = 512;
+constexpr std::size_t maxSpareResultBytes = 8192;
 
 std::size_t storageBytes(const WorkResult& result) {
     return result.path.capacity() + result.listing.entries.capacity() * sizeof(DirListing::Entry) +
@@ -125,25 +127,17 @@ bool ListingThreads::takeResults(std::vector<ResultPtr>& batch,
 }
 
 void ListingThreads::keepForReuse(std::vector<ResultPtr>& merged) {
-    // Sized and sorted out before the lock is taken; what is not kept is freed after.
-    std::vector<ResultPtr> kept;
-    std::size_t keptBytes = 0;
-    std::size_t room = maxSpareBytes - std::min(maxSpareBytes, spareBytes_.load());
-    for (ResultPtr& result : merged) {
-        if (!result)
-            continue; // taken out while it waited for the listing of its parent
-        const std::size_t bytes = storageBytes(*result);
-        if (bytes > room)
-            continue;
-        room -= bytes;
-        keptBytes += bytes;
-        kept.push_back(std::move(result));
-    }
-    if (!kept.empty()) {
+    // Sorted out before the lock is taken; what is not kept is freed after.
+    std::erase_if(merged, [](const ResultPtr& result) {
+        // Empty when taken out while it waited for the listing of its parent.
+        return !result || storageBytes(*result) > maxSpareResultBytes;
+    });
+    if (!merged.empty()) {
         std::lock_guard lock(spareMutex_);
-        spare_.insert(spare_.end(), std::make_move_iterator(kept.begin()),
-                      std::make_move_iterator(kept.end()));
-        spareBytes_ += keptBytes;
+        const std::size_t room = maxSpareResults - std::min(maxSpareResults, spare_.size());
+        const std::size_t kept = std::min(room, merged.size());
+        spare_.insert(spare_.end(), std::make_move_iterator(merged.begin()),
+                      std::make_move_iterator(merged.begin() + static_cast<std::ptrdiff_t>(kept)));
     }
     merged.clear();
 }
@@ -174,8 +168,6 @@ void ListingThreads::run() {
             spareLock && !spare_.empty()) {
             taken = std::move(spare_.back());
             spare_.pop_back();
-            spareLock.unlock();
-            spareBytes_ -= storageBytes(*taken);
         }
         subfolders.clear();
         try {

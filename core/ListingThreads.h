@@ -5,7 +5,6 @@
 #include "core/FileTree.h"
 #include "core/NodeTypes.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -133,7 +132,6 @@ private:
     // so that handing them back holds up no listing.
     std::mutex spareMutex_;
     std::vector<ResultPtr> spare_;
-    std::atomic<std::size_t> spareBytes_ = 0; // what spare_ holds, near enough
     ListingID nextID_ = 0;
     std::size_t idle_ = 0;
     std::size_t listing_ = 0;
