@@ -5,6 +5,7 @@
 //
 // --quiet prints nothing (for hyperfine runs); the exit status is 0 on success.
 
+#include "bench/BenchArguments.h"
 #include "core/Scanner.h"
 
 #include <chrono>
@@ -16,23 +17,13 @@
 using namespace DiskCore;
 
 int main(int argc, char** argv) {
-    const char* path = nullptr;
-    bool quiet = false;
-    ScanOptions options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--concurrency") == 0 && i + 1 < argc)
-            options.maxConcurrency = std::atoll(argv[++i]);
-        else if (std::strcmp(argv[i], "--quiet") == 0)
-            quiet = true;
-        else if (path == nullptr)
-            path = argv[i];
-        else
-            path = nullptr, i = argc;
-    }
-    if (path == nullptr) {
-        std::fprintf(stderr, "usage: scan_bench PATH [--concurrency N] [--quiet]\n");
+    const auto arguments = parseBenchArguments(argc, argv, "scan_bench");
+    if (!arguments)
         return 2;
-    }
+    const char* path = arguments->path;
+    const bool quiet = arguments->quiet;
+    ScanOptions options;
+    options.maxConcurrency = arguments->concurrency;
 
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<FileTree> tree;

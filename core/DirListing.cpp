@@ -1,6 +1,7 @@
 #include "core/DirListing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -17,10 +18,6 @@
 namespace DiskCore {
 
 namespace {
-
-constexpr int listingOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
-constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
 
 // Closes a descriptor on every path out of a listing.
 struct FdCloser {
@@ -45,6 +42,29 @@ std::uint32_t bsdFlagsFromAttributes(std::uint64_t attributes) {
     return flags;
 }
 
+constexpr std::size_t nameStart = offsetof(struct dirent64, d_name);
+
+// The length of a record's name. The kernel pads a record to a multiple of
+// eight bytes after the name's terminating NUL, so the NUL lies in its last
+// eight bytes (which begin before the name in the shortest records); what
+// follows the NUL is not necessarily zero.
+std::size_t nameLength(const std::byte* record, std::size_t recordLength) {
+    if (std::endian::native == std::endian::little && recordLength >= 24 && recordLength % 8 == 0) {
+        const std::size_t window = recordLength - 8;
+        std::uint64_t word;
+        std::memcpy(&word, record + window, sizeof word);
+        if (window < nameStart) // the bytes before the name count as not NUL
+            word |= (std::uint64_t{1} << 8 * (nameStart - window)) - 1;
+        // Bit 7 of each byte that is zero (the lowest such bit marks the first zero byte).
+        const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        const bool nulBefore = window > nameStart && record[window - 1] == std::byte{0};
+        if (zeros != 0 && !nulBefore)
+            return window + static_cast<std::size_t>(std::countr_zero(zeros)) / 8 - nameStart;
+    }
+    // Padded otherwise: search the whole record.
+    return ::strnlen(reinterpret_cast<const char*>(record + nameStart), recordLength - nameStart);
+}
+
 } // namespace
 
 NodeKind nodeKindFromMode(unsigned mode) {
@@ -62,8 +82,10 @@ NodeKind nodeKindFromMode(unsigned mode) {
 
 int DirListing::openDirectory(std::string_view path) {
     if (path.size() < PATH_MAX) {
-        const std::string terminated(path);
-        const int fd = ::open(terminated.c_str(), listingOpenFlags);
+        char terminated[PATH_MAX];
+        std::memcpy(terminated, path.data(), path.size());
+        terminated[path.size()] = '\0';
+        const int fd = ::open(terminated, openFlags);
         return fd >= 0 ? fd : -errno;
     }
     // Too long for one call: walk it in runs of components shorter than PATH_MAX, cut at
@@ -87,12 +109,19 @@ int DirListing::openDirectory(std::string_view path) {
             rest.remove_prefix(1);
     }
     const std::string last(rest.empty() ? std::string_view(".") : rest);
-    const int fd = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, last.c_str(), listingOpenFlags);
+    const int fd = ::openat(base.fd >= 0 ? base.fd : AT_FDCWD, last.c_str(), openFlags);
     return fd >= 0 ? fd : -errno;
 }
 
-DirListing DirListing::read(std::string_view path, BufferPool& pool, std::stop_token stop) {
-    DirListing listing;
+DirListing DirListing::read(std::string_view path, BufferPool& pool, const std::stop_token& stop) {
+    return read(path, pool, stop, DirListing());
+}
+
+DirListing DirListing::read(std::string_view path, BufferPool& pool, const std::stop_token& stop,
+                            DirListing listing) {
+    listing.names.clear();
+    listing.entries.clear();
+    listing.error = 0;
     const FdCloser folder{openDirectory(path)};
     if (folder.fd < 0) {
         listing.error = -folder.fd;
@@ -120,7 +149,27 @@ DirListing DirListing::read(std::string_view path, BufferPool& pool, std::stop_t
     return listing;
 }
 
+void DirListing::reserveFor(const std::byte* buffer, std::size_t byteCount) {
+    std::size_t records = 0;
+    std::size_t nameBytes = 0;
+    unsigned short recordLength;
+    for (std::size_t offset = 0; offset + nameStart <= byteCount; offset += recordLength) {
+        std::memcpy(&recordLength, buffer + offset + offsetof(struct dirent64, d_reclen),
+                    sizeof recordLength);
+        if (recordLength <= nameStart || offset + recordLength > byteCount)
+            break;
+        ++records;
+        nameBytes += recordLength - nameStart - 1;
+    }
+    // Geometric growth still, for folders read in several calls.
+    if (entries.size() + records > entries.capacity())
+        entries.reserve(std::max(entries.size() + records, 2 * entries.capacity()));
+    if (names.size() + nameBytes > names.capacity())
+        names.reserve(std::max(names.size() + nameBytes, 2 * names.capacity()));
+}
+
 void DirListing::appendEntries(int dirFd, const std::byte* buffer, std::size_t byteCount) {
+    reserveFor(buffer, byteCount);
     std::optional<std::int32_t> folderDevice;
     std::size_t offset = 0;
     while (offset + offsetof(struct dirent64, d_name) <= byteCount) {
@@ -132,14 +181,13 @@ void DirListing::appendEntries(int dirFd, const std::byte* buffer, std::size_t b
         std::memcpy(&recordLength, record + offsetof(struct dirent64, d_reclen),
                     sizeof recordLength);
         std::memcpy(&recordType, record + offsetof(struct dirent64, d_type), sizeof recordType);
-        if (recordLength == 0 || offset + recordLength > byteCount)
+        if (recordLength <= nameStart || offset + recordLength > byteCount)
             break;
         offset += recordLength;
 
         const char* name =
             reinterpret_cast<const char*>(record + offsetof(struct dirent64, d_name));
-        const std::size_t nameSize =
-            ::strnlen(name, recordLength - offsetof(struct dirent64, d_name));
+        const std::size_t nameSize = nameLength(record, recordLength);
         if ((nameSize == 1 && name[0] == '.') ||
             (nameSize == 2 && name[0] == '.' && name[1] == '.'))
             continue;

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace DiskCore {
@@ -51,6 +53,12 @@ struct DirListing {
         std::uint64_t allocSize = 0;
     };
 
+    // How a folder is opened (read-only, no symbolic link in the last
+    // component, closed on exec) and how each entry's metadata is read.
+    static constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    static constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+    static constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
+
     std::string names;
     std::vector<Entry> entries;
     // The first failure: the one that ended the listing, or a metadata read
@@ -65,7 +73,11 @@ struct DirListing {
     // component. Never throws for a file system failure: it is recorded in
     // error, and the entries read before it stay. A stop request ends the
     // listing early with ECANCELED.
-    static DirListing read(std::string_view path, BufferPool& pool, std::stop_token stop = {});
+    static DirListing read(std::string_view path, BufferPool& pool,
+                           const std::stop_token& stop = {});
+    // The same, filling the storage of an earlier listing (its contents are dropped).
+    static DirListing read(std::string_view path, BufferPool& pool, const std::stop_token& stop,
+                           DirListing reuse);
 
     // Reads the metadata of the raw directory records in buffer (as the
     // getdents64 call filled it) relative to the open folder dirFd and
@@ -74,6 +86,10 @@ struct DirListing {
     // cannot be read otherwise keeps the kind the record gives, size 0 and
     // link count 1, and its error is recorded.
     void appendEntries(int dirFd, const std::byte* buffer, std::size_t byteCount);
+
+    // Makes room for the entries of the raw directory records in buffer, so
+    // that appending them allocates once.
+    void reserveFor(const std::byte* buffer, std::size_t byteCount);
 
     // Opens a folder for listing (read-only, no symbolic link in the last
     // component, closed on exec). Paths of PATH_MAX bytes or more are opened

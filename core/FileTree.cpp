@@ -343,6 +343,47 @@ std::optional<NodeIndex> FileTree::appendNode(std::string_view name, NodeIndex p
     return index;
 }
 
+std::size_t FileTree::nodeRoom() const {
+    return static_cast<std::size_t>(std::max<std::int64_t>(maxNodes_ - count(), 0));
+}
+
+std::uint64_t FileTree::nameRoom() const {
+    return namePool_.size() < maxNamePoolBytes_ ? maxNamePoolBytes_ - namePool_.size() : 0;
+}
+
+std::optional<NodeIndex> FileTree::appendNodes(NodeIndex parent, std::string_view names,
+                                               std::span<const NewNode> nodes) {
+    const std::size_t n = nodes.size();
+    std::size_t nameBytes = 0;
+    for (const NewNode& node : nodes)
+        nameBytes += node.nameLength;
+    if (n > nodeRoom() || nameBytes > nameRoom() || nameBytes > names.size())
+        return std::nullopt;
+    const auto first = static_cast<NodeIndex>(count());
+    auto offset = static_cast<std::uint32_t>(namePool_.size());
+    namePool_.append(names.data(), nameBytes);
+    std::uint32_t* offsets = nameOffsets_.extend(n);
+    std::uint16_t* lengths = nameLengths_.extend(n);
+    NodeKind* kinds = kinds_.extend(n);
+    NodeFlags* flags = flagBits_.extend(n);
+    std::uint64_t* ownSizes = ownSizes_.extend(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const NewNode& node = nodes[k];
+        offsets[k] = offset;
+        offset += node.nameLength;
+        lengths[k] = node.nameLength;
+        kinds[k] = node.kind;
+        flags[k] = node.flags;
+        ownSizes[k] = node.size;
+    }
+    totalSizes_.append(ownSizes, n);
+    std::fill_n(parents_.extend(n), n, parent);
+    std::fill_n(firstChildren_.extend(n), n, 0);
+    std::fill_n(childCounts_.extend(n), n, 0);
+    std::fill_n(itemCounts_.extend(n), n, 0u);
+    return first;
+}
+
 void FileTree::setChildRun(NodeIndex node, NodeIndex firstChild, std::int32_t childCount) {
     const std::size_t i = checked(node);
     firstChildren_[i] = firstChild;
@@ -373,7 +414,16 @@ void FileTree::computeTotals() {
         return;
     std::memcpy(totalSizes_.data(), ownSizes_.data(), n * sizeof(std::uint64_t));
     std::fill(itemCounts_.begin(), itemCounts_.end(), 0u);
+    // A folder's entries are appended long after the folder itself, so the
+    // parent's totals are a cache miss at the start of every run: fetch them
+    // a few runs ahead.
+    constexpr std::size_t ahead = 1024;
     for (std::size_t j = n; j-- > 1;) {
+        if (j > ahead) {
+            const auto q = static_cast<std::size_t>(parents_[j - ahead]);
+            __builtin_prefetch(&totalSizes_[q], 1);
+            __builtin_prefetch(&itemCounts_[q], 1);
+        }
         if (flagBits_[j].contains(NodeFlags::removed))
             continue;
         const auto p = static_cast<std::size_t>(parents_[j]);

@@ -71,6 +71,23 @@ public:
     std::optional<NodeIndex> appendNode(std::string_view name, NodeIndex parent, NodeKind kind,
                                         std::uint64_t size, NodeFlags flags);
     bool canAppend(std::size_t nameLength) const;
+
+    // One node of a run appended by appendNodes.
+    struct NewNode {
+        std::uint64_t size;
+        std::uint16_t nameLength;
+        NodeKind kind;
+        NodeFlags flags;
+    };
+    // Appends nodes below parent as consecutive indices, as many appendNode
+    // calls would; their names lie back to back at the start of names, which
+    // go into the pool in one piece. Answers the first new index, or none and
+    // appends nothing when the run does not fit (see nodeRoom, nameRoom).
+    std::optional<NodeIndex> appendNodes(NodeIndex parent, std::string_view names,
+                                         std::span<const NewNode> nodes);
+    // How many more nodes, and name bytes, the tree takes.
+    std::size_t nodeRoom() const;
+    std::uint64_t nameRoom() const;
     void setChildRun(NodeIndex node, NodeIndex firstChild, std::int32_t childCount);
     void insertFlags(NodeIndex node, NodeFlags flags);
     void setHiddenSpaceNode(NodeIndex node) { hiddenSpaceNode_ = node; }

@@ -62,6 +62,15 @@ public:
         size_ += n;
     }
 
+    // Grows the column by n values left for the caller to write; answers the first of them.
+    T* extend(std::size_t n) {
+        if (size_ + n > capacity_)
+            grow(size_ + n);
+        T* first = data_ + size_;
+        size_ += n;
+        return first;
+    }
+
     void reserve(std::size_t n) {
         if (n > capacity_)
             reallocate(n);

@@ -2,6 +2,7 @@
 
 #include "core/BufferPool.h"
 #include "core/DirListing.h"
+#include "core/InodeSet.h"
 #include "core/ListingThreads.h"
 #include "core/Utf8.h"
 
@@ -9,10 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,20 +27,6 @@ constexpr std::int64_t maxListingThreads = 256;
 // The data-volume folder of a whole-disk scan, listed under its own mount.
 constexpr std::string_view dataVolumePath = "/System/Volumes/Data";
 
-struct InodeKey {
-    std::int32_t device;
-    std::uint64_t inode;
-    bool operator==(const InodeKey&) const = default;
-};
-
-struct InodeKeyHash {
-    std::size_t operator()(const InodeKey& key) const {
-        const std::uint64_t mixed =
-            (key.inode ^ (std::uint64_t(std::uint32_t(key.device)) << 40)) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
-    }
-};
-
 using Clock = std::chrono::steady_clock;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -50,14 +37,13 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 // set, the counters and the bookkeeping that ties each listing to its node.
 class ScanMerger {
 public:
-    ScanMerger(const ScanOptions& options, const DescentRule& rule,
-               const std::function<void(const ScanProgress&)>& progress,
+    ScanMerger(const ScanOptions& options, const std::function<void(const ScanProgress&)>& progress,
                std::shared_ptr<FileTree> tree)
-        : options_(options), rule_(rule), progress_(progress), tree_(std::move(tree)) {}
+        : options_(options), progress_(progress), tree_(std::move(tree)) {}
 
-    // Merges a finished listing, or keeps it until the listing of its parent
-    // folder is merged.
-    void accept(WorkResult&& result);
+    // Merges a finished listing, or keeps it (taking it out of result) until
+    // the listing of its parent folder is merged.
+    void accept(ResultPtr& result);
     void finish();
 
 private:
@@ -69,18 +55,17 @@ private:
         std::uint32_t pendingSubfolders;
     };
 
-    void place(WorkResult& result);
-    OpenFolder merge(NodeIndex node, const WorkResult& result);
+    void place(ResultPtr& result);
+    OpenFolder merge(NodeIndex node, WorkResult& result);
     void report(std::string_view currentPath, bool final);
 
     const ScanOptions& options_;
-    const DescentRule& rule_;
     const std::function<void(const ScanProgress&)>& progress_;
     std::shared_ptr<FileTree> tree_;
-    std::unordered_set<InodeKey, InodeKeyHash> hardLinks_;
+    InodeSet hardLinks_;
     std::unordered_map<ListingID, OpenFolder> open_;
-    std::unordered_multimap<ListingID, WorkResult> early_;
-    std::vector<WorkResult> ready_;
+    std::unordered_multimap<ListingID, ResultPtr> early_;
+    std::vector<ResultPtr> ready_;
     std::int64_t files_ = 0;
     std::int64_t directories_ = 0;
     std::uint64_t bytes_ = 0;
@@ -88,16 +73,17 @@ private:
     Clock::time_point lastReport_ = start_;
 };
 
-void ScanMerger::accept(WorkResult&& result) {
-    ready_.push_back(std::move(result));
+void ScanMerger::accept(ResultPtr& result) {
+    place(result);
     while (!ready_.empty()) {
-        WorkResult next = std::move(ready_.back());
+        ResultPtr next = std::move(ready_.back());
         ready_.pop_back();
         place(next);
     }
 }
 
-void ScanMerger::place(WorkResult& result) {
+void ScanMerger::place(ResultPtr& taken) {
+    WorkResult& result = *taken;
     if (result.failure)
         std::rethrow_exception(result.failure);
     NodeIndex node = -1; // stays -1 when the folder itself was left out of a full tree
@@ -106,7 +92,7 @@ void ScanMerger::place(WorkResult& result) {
     } else {
         const auto parent = open_.find(result.parent);
         if (parent == open_.end()) {
-            early_.emplace(result.parent, std::move(result));
+            early_.emplace(result.parent, std::move(taken));
             return;
         }
         OpenFolder& folder = parent->second;
@@ -125,44 +111,62 @@ void ScanMerger::place(WorkResult& result) {
     }
 }
 
-ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, const WorkResult& result) {
+// How many of the nodes, from the first on, still fit in the tree.
+std::size_t fittingNodes(const FileTree& tree, std::span<const FileTree::NewNode> nodes) {
+    const std::size_t nodeRoom = std::min(nodes.size(), tree.nodeRoom());
+    const std::uint64_t nameRoom = tree.nameRoom();
+    std::uint64_t nameBytes = 0;
+    std::size_t fit = 0;
+    while (fit < nodeRoom && (nameBytes += nodes[fit].nameLength) <= nameRoom)
+        ++fit;
+    return fit;
+}
+
+ScanMerger::OpenFolder ScanMerger::merge(NodeIndex node, WorkResult& result) {
     FileTree& tree = *tree_;
     const DirListing& listing = result.listing;
     ++directories_;
 
+    // Entries that no longer fit in the tree are left out, their folder marked partial.
+    std::span<FileTree::NewNode> nodes(result.nodes);
+    const bool fitsWhole =
+        nodes.size() <= tree.nodeRoom() && listing.names.size() <= tree.nameRoom();
+    if (!fitsWhole)
+        nodes = nodes.first(fittingNodes(tree, nodes));
+    bool truncated = nodes.size() < result.nodes.size();
+    std::int64_t files = result.files;
+    std::uint64_t bytes = result.bytes;
+    if (truncated) {
+        files = 0;
+        bytes = 0;
+        for (const FileTree::NewNode& entry : nodes) {
+            if (entry.kind != NodeKind::directory) {
+                ++files;
+                bytes += entry.size;
+            }
+        }
+    }
+    // The first of several links to one file that is merged keeps the size.
+    for (const std::uint32_t k : result.hardLinks) {
+        if (k >= nodes.size())
+            break;
+        const DirListing::Entry& entry = listing.entries[k];
+        if (!hardLinks_.insert(entry.device, entry.inode)) {
+            bytes -= nodes[k].size;
+            nodes[k].size = 0;
+            nodes[k].flags.insert(NodeFlags::hardlinkDuplicate);
+        }
+    }
+
+    // The names of a listing lie back to back in listing order, so the run always fits here.
     const auto first = static_cast<NodeIndex>(tree.count());
     std::uint32_t appended = 0;
-    // Entries that no longer fit in the tree are left out, their folder marked partial.
-    bool truncated = false;
-    for (const DirListing::Entry& entry : listing.entries) {
-        const std::string_view name = listing.name(entry);
-        if (!tree.canAppend(name.size())) {
-            truncated = true;
-            break;
-        }
-        NodeFlags flags;
-        if ((!name.empty() && name.front() == '.') || (entry.bsdFlags & BsdFlags::userHidden))
-            flags.insert(NodeFlags::hidden);
-        if (entry.bsdFlags & BsdFlags::anyProtected)
-            flags.insert(NodeFlags::systemProtected);
-        if (entry.bsdFlags & BsdFlags::systemNoUnlink)
-            flags.insert(NodeFlags::noUnlink);
-
-        std::uint64_t size = 0;
-        if (entry.kind == NodeKind::directory) {
-            flags.insert(rule_.flagsFor(entry, result.path, name));
-        } else {
-            size = entry.allocSize;
-            if (entry.kind == NodeKind::file && entry.linkCount > 1 &&
-                !hardLinks_.insert({entry.device, entry.inode}).second) {
-                size = 0;
-                flags.insert(NodeFlags::hardlinkDuplicate);
-            }
-            ++files_;
-            bytes_ += size;
-        }
-        tree.appendNode(name, node, entry.kind, size, flags);
-        ++appended;
+    if (tree.appendNodes(node, listing.names, nodes)) {
+        appended = static_cast<std::uint32_t>(nodes.size());
+        files_ += files;
+        bytes_ += bytes;
+    } else {
+        truncated = truncated || !nodes.empty();
     }
 
     std::int32_t runLength = static_cast<std::int32_t>(appended);
@@ -261,7 +265,7 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
                                            std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
     tree->appendNode(options.rootDisplayName ? *options.rootDisplayName : defaultRootName(rootPath),
                      -1, NodeKind::directory, 0, {});
-    ScanMerger merger(options, rule, progress, tree);
+    ScanMerger merger(options, progress, tree);
 
     // One thread per listing that may run at once; each takes the newest
     // folder queued, so the scan goes depth first.
@@ -272,13 +276,13 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
     BufferPool pool;
     {
         ListingThreads threads(threadCount, rule, pool, stop, Job{noListing, 0, rootPath});
-        std::vector<WorkResult> batch;
+        std::vector<ResultPtr> batch;
         // Leaving this block by an exception stops the listings and waits for their threads.
         while (threads.takeResults(batch, wakeEvery)) {
-            for (WorkResult& result : batch) {
+            for (ResultPtr& result : batch) {
                 if (stop.stop_requested())
                     throw ScanCancelled();
-                merger.accept(std::move(result));
+                merger.accept(result);
             }
         }
     }

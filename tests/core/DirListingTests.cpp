@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -130,12 +131,26 @@ TEST(DirListing, UnreadableFolders) {
 
 TEST(DirListing, NamesKeepTheirBytes) {
     TempDir dir;
-    const std::set<std::string> names = {"plain",   "\xff\xfe-not-utf8",   "line\nfeed",
-                                         ".dotted", std::string(255, 'n'), "caf\xc3\xa9"};
+    std::set<std::string> names = {"plain",   "\xff\xfe-not-utf8",   "line\nfeed",
+                                   ".dotted", std::string(255, 'n'), "caf\xc3\xa9"};
+    // Every length around the records' padding to eight bytes.
+    for (std::size_t length = 1; length <= 24; ++length)
+        names.insert(std::string(length, 'a'));
     for (const std::string& name : names)
         ScanFixture::writeFile(dir / name, 1);
 
-    const DirListing listing = readFolder(dir.path());
+    // A buffer full of other bytes: the padding after a name's NUL is not zeroed.
+    const int fd = DirListing::openDirectory(dir.path());
+    ASSERT_GE(fd, 0);
+    BufferPool pool;
+    const BufferPool::Lease buffer(pool);
+    std::memset(buffer.data(), 'x', BufferPool::bufferSize);
+    const long n = ::syscall(SYS_getdents64, fd, buffer.data(), BufferPool::bufferSize);
+    ASSERT_GT(n, 0);
+    DirListing listing;
+    listing.appendEntries(fd, buffer.data(), static_cast<std::size_t>(n));
+    ::close(fd);
+
     EXPECT_EQ(listing.error, 0);
     std::set<std::string> listed;
     std::size_t nameBytes = 0;
@@ -146,6 +161,7 @@ TEST(DirListing, NamesKeepTheirBytes) {
     }
     EXPECT_EQ(listed, names);
     EXPECT_EQ(listing.names.size(), nameBytes);
+    EXPECT_EQ(byName(readFolder(dir.path())).size(), names.size());
 }
 
 TEST(DirListing, EntryThatVanishedBeforeItsMetadataIsSkipped) {

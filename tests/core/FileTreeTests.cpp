@@ -167,6 +167,54 @@ TEST(FileTree, AppendIsRefusedAtItsLimits) {
     EXPECT_FALSE(byNames.appendNode("d", 0, NodeKind::file, 0, {}));
 }
 
+TEST(FileTree, AppendingARunEqualsAppendingEachNode) {
+    const std::string names = "alpha.bbcc";
+    const FileTree::NewNode run[] = {{7, 6, NodeKind::file, NodeFlags::hidden},
+                                     {0, 2, NodeKind::directory, {}},
+                                     {3, 2, NodeKind::symlink, NodeFlags::systemProtected}};
+    FileTree bulk("/x");
+    FileTree single("/x");
+    for (FileTree* tree : {&bulk, &single}) {
+        tree->appendNode("x", -1, NodeKind::directory, 0, {});
+        tree->appendNode("y", 0, NodeKind::directory, 0, {});
+    }
+    EXPECT_EQ(bulk.appendNodes(1, names, run), 2);
+    std::size_t offset = 0;
+    for (const FileTree::NewNode& node : run) {
+        single.appendNode(std::string_view(names).substr(offset, node.nameLength), 1, node.kind,
+                          node.size, node.flags);
+        offset += node.nameLength;
+    }
+    ASSERT_EQ(bulk.count(), single.count());
+    for (NodeIndex i = 0; i < bulk.count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bulk.nameBytes(i), single.nameBytes(i));
+        EXPECT_EQ(bulk.parent(i), single.parent(i));
+        EXPECT_EQ(bulk.kind(i), single.kind(i));
+        EXPECT_EQ(bulk.flags(i), single.flags(i));
+        EXPECT_EQ(bulk.size(i), single.size(i));
+        EXPECT_EQ(bulk.ownSize(i), single.ownSize(i));
+        EXPECT_EQ(bulk.itemCount(i), single.itemCount(i));
+        EXPECT_FALSE(bulk.hasChildren(i));
+    }
+
+    // A run past either limit appends nothing.
+    FileTree byNodes("/x", 3);
+    byNodes.appendNode("x", -1, NodeKind::directory, 0, {});
+    EXPECT_EQ(byNodes.nodeRoom(), 2u);
+    EXPECT_FALSE(byNodes.appendNodes(0, names, run));
+    EXPECT_EQ(byNodes.appendNodes(0, names, std::span(run, 2)), 1);
+    EXPECT_EQ(byNodes.nodeRoom(), 0u);
+    FileTree byNames("/x", FileTree::defaultMaxNodes, 10);
+    byNames.appendNode("x", -1, NodeKind::directory, 0, {});
+    EXPECT_EQ(byNames.nameRoom(), 9u);
+    EXPECT_FALSE(byNames.appendNodes(0, names, run));
+    EXPECT_FALSE(byNames.appendNodes(0, "alph", std::span(run, 1))) << "names missing";
+    EXPECT_EQ(byNames.count(), 1);
+    EXPECT_EQ(byNames.appendNodes(0, names, std::span(run, 2)), 1);
+    EXPECT_EQ(byNames.nameRoom(), 1u);
+}
+
 TEST(FileTree, IndexOutsideTheTreeIsACallerError) {
     SmallTree t;
     EXPECT_THROW((void)t.tree.size(99), std::out_of_range);
