@@ -11,15 +11,15 @@
 #include <chrono>
 #include <optional>
 
-// The real executable on a virtual X server of its own (xvfb-run) and in a
-// D-Bus session of its own (dbus-run-session), driven with real input through
-// xdotool. Every process of the run (the X server, the buses, the
-// accessibility services they start, the application) is in one process group
-// that ends with this object, also when a test gives up half-way.
+// The real executable on a virtual X server of its own (Xvfb) and in a D-Bus
+// session of its own (dbus-run-session), driven with real input through
+// xdotool. The X server picks a free display number itself, so that sessions
+// started at once never race for one. The server, and the run (the buses, the
+// accessibility services they start, the application), are each one process
+// group that ends with this object, also when a test gives up half-way.
 class DesktopSession {
 public:
-    // `sandbox` is a private folder that holds the X authority file.
-    explicit DesktopSession(const QString& sandbox);
+    DesktopSession() = default;
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -39,17 +39,25 @@ public:
     // The X window of the only visible top-level window with this exact title.
     std::optional<QString> windowNamed(const QString& title) const;
 
+    // Every visible window: its X id, title and geometry, a line each.
+    QString visibleWindows() const;
+
     // Waits for the application to end by itself: its exit status (above 128
     // when a signal ended it), or nothing when it still runs after the limit.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
-    // What the run wrote to its standard error so far, for failure messages.
+    // What the run and the X server wrote to their standard error so far, for
+    // failure messages.
     QString log();
 
 private:
+    ::testing::AssertionResult startServer();
     void readOutput();
 
-    QString authority_;
+    QProcess server_;
+    qint64 serverGroup_ = 0;
+    QByteArray serverOutput_;
+    QByteArray serverErrors_;
     QProcess run_;
     qint64 group_ = 0;
     QByteArray output_;

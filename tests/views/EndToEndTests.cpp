@@ -66,6 +66,22 @@ public:
         return std::nullopt;
     }
 
+    // The role, name and place of each object, for failure messages.
+    QString describe(const QList<Accessible>& objects) const {
+        QStringList lines;
+        for (const Accessible& object : objects) {
+            const QRect box = tree_.extents(object);
+            lines << QStringLiteral("%1 \"%2\" %3x%4+%5+%6 showing %7")
+                         .arg(tree_.role(object), tree_.name(object))
+                         .arg(box.width())
+                         .arg(box.height())
+                         .arg(box.x())
+                         .arg(box.y())
+                         .arg(tree_.has(object, AccessibilityClient::showing));
+        }
+        return lines.join('\n');
+    }
+
     // The X server takes the move before the click, so nothing needs to wait
     // in between (waiting for a move to a place the pointer is already at
     // would last until xdotool gives up).
@@ -113,8 +129,8 @@ private:
 // Ctrl+O, collect a file from the contents list's menu, confirm the move, find
 // the file in the Trash, quit with Ctrl+Q.
 TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) {
-    const QString missing = AppSandbox::missingTool(
-        {"xvfb-run", "xauth", "xdotool", "dbus-run-session", "dbus-daemon"});
+    const QString missing =
+        AppSandbox::missingTool({"Xvfb", "xdotool", "dbus-run-session", "dbus-daemon"});
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/install-deps)";
     if (!QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
@@ -137,8 +153,18 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     ASSERT_FALSE(environment.isEmpty());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // In the sanitizer build: Qt's accessibility bridge keeps a copy of each
+    // key press until the accessibility registry answers, and the answer to
+    // the Ctrl+Q that quits never comes, so that copy is left at exit now and
+    // then. The window test runs the same executable to its end without the
+    // bridge and still looks for leaks.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+    }
 
-    DesktopSession session(sandbox.path());
+    DesktopSession session;
     ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
     AccessibilityClient tree;
     ASSERT_TRUE(tree.connectTo(session.busAddress()));
@@ -221,7 +247,12 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
         }
         return std::nullopt;
     });
-    ASSERT_TRUE(collect) << "the row's menu offered no \"Add to Collector\"; " << failure();
+    ASSERT_TRUE(collect) << "the row's menu offered no \"Add to Collector\"; shown: "
+                         << user.describe(tree.shownSince(mark)).toStdString()
+                         << "\nrow selected: " << tree.has(*row, AccessibilityClient::selected)
+                         << "\nwindows:\n"
+                         << session.visibleWindows().toStdString() << "\n"
+                         << failure();
     ASSERT_TRUE(user.click(*collect));
 
     // "Delete…" on the collector bar, once it holds the file.

@@ -24,8 +24,7 @@ int shellValue(const QString& output, const QString& name) {
 } // namespace
 
 TEST(WindowBinary, TheRealWindowOpensAtLeastAtItsMinimumSizeAndCtrlQQuitsIt) {
-    const QString missing =
-        AppSandbox::missingTool({"xvfb-run", "xauth", "xdotool", "dbus-run-session"});
+    const QString missing = AppSandbox::missingTool({"Xvfb", "xdotool", "dbus-run-session"});
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/install-deps)";
     QTemporaryDir home;
@@ -33,7 +32,7 @@ TEST(WindowBinary, TheRealWindowOpensAtLeastAtItsMinimumSizeAndCtrlQQuitsIt) {
     const QProcessEnvironment environment = AppSandbox::environment(home.path());
     ASSERT_FALSE(environment.isEmpty());
 
-    DesktopSession session(home.path());
+    DesktopSession session;
     ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
     std::optional<QString> window;
     ASSERT_TRUE(Testing::waitFor(
