@@ -23,9 +23,10 @@ inline constexpr std::chrono::milliseconds waitLimit = std::chrono::seconds(60);
 inline constexpr std::chrono::milliseconds pollInterval{5};
 
 // Runs the event loop until the condition holds; false when it still does
-// not after the limit.
+// not after the limit. A condition that asks another process polls less often.
 inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = waitLimit) {
+                    std::chrono::milliseconds limit = waitLimit,
+                    std::chrono::milliseconds interval = pollInterval) {
     if (condition())
         return true;
     const QDeadlineTimer deadline(limit);
@@ -35,7 +36,7 @@ inline bool waitFor(const std::function<bool()>& condition,
         if (condition() || deadline.hasExpired())
             loop.quit();
     });
-    poll.start(pollInterval);
+    poll.start(interval);
     loop.exec();
     return condition();
 }

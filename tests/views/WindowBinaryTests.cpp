@@ -1,33 +1,18 @@
+#include "tests/support/Waiting.h"
+#include "tests/views/AppSandbox.h"
+#include "tests/views/DesktopSession.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-// Starts the executable on a virtual X server, waits for its window, reports
-// the window's size, presses Ctrl+Q in it and waits (with a deadline) for the
-// process to end, reporting how it ended.
-const char* const session = R"sh(app_path=$1
-"$app_path" & app=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowin$' | head -n 1)
-if [ -z "$win" ]; then echo "no window"; kill "$app"; exit 3; fi
-xdotool getwindowgeometry --shell "$win"
-xdotool windowfocus --sync "$win"
-xdotool key --clearmodifiers ctrl+q
-deadline=$(( $(date +%s) + 60 ))
-while kill -0 "$app" 2>/dev/null; do
-    if [ "$(date +%s)" -ge "$deadline" ]; then echo "still running"; kill "$app"; exit 4; fi
-    sleep 0.05
-done
-wait "$app"
-echo "status=$?"
-)sh";
+using namespace std::chrono_literals;
 
 int shellValue(const QString& output, const QString& name) {
     const QRegularExpression line(QStringLiteral("^%1=(\\d+)$").arg(name),
@@ -39,49 +24,31 @@ int shellValue(const QString& output, const QString& name) {
 } // namespace
 
 TEST(WindowBinary, TheRealWindowOpensAtLeastAtItsMinimumSizeAndCtrlQQuitsIt) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xauth"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";
-    }
-    // A home of its own, so the run reads and writes none of the user's settings.
+    const QString missing = AppSandbox::missingTool({"Xvfb", "xdotool", "dbus-run-session"});
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/install-deps)";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the real window, on the X server
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    // In the sanitizer build: the X keyboard library hands strndup names that
-    // end at the length given, not at a NUL, which the strict string checks
-    // take for an overflow.
-    if (environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":strict_string_checks=0"));
-    }
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.filePath(QString::fromLatin1(variable).toLower());
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QString::fromLatin1(variable), folder);
-    }
+    const QProcessEnvironment environment = AppSandbox::environment(home.path());
+    ASSERT_FALSE(environment.isEmpty());
 
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("xvfb-run"),
-              {"-a", "-s", "-screen 0 1600x1000x24", "sh", "-c", session, "session",
-               QStringLiteral(MARROWIN_EXECUTABLE)});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(240000)) << "the session did not end";
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
+    DesktopSession session;
+    ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
+    std::optional<QString> window;
+    ASSERT_TRUE(Testing::waitFor(
+        [&] { return (window = session.windowNamed(QStringLiteral("Marrowin"))).has_value(); },
+        120s, 20ms))
+        << "no window; " << session.log().toStdString();
+    QString geometry;
+    ASSERT_TRUE(session.xdotool({"getwindowgeometry", "--shell", *window}, &geometry));
+    EXPECT_GE(shellValue(geometry, "WIDTH"), 900) << geometry.toStdString();
+    EXPECT_GE(shellValue(geometry, "HEIGHT"), 620) << geometry.toStdString();
 
-    EXPECT_GE(shellValue(output, "WIDTH"), 900) << output.toStdString();
-    EXPECT_GE(shellValue(output, "HEIGHT"), 620) << output.toStdString();
-    EXPECT_EQ(shellValue(output, "status"), 0) << output.toStdString();
+    ASSERT_TRUE(session.xdotool({"windowfocus", "--sync", *window}));
+    ASSERT_TRUE(session.xdotool({"key", "--clearmodifiers", "ctrl+q"}));
+    const std::optional<int> status = session.waitForExit(120s);
+    ASSERT_TRUE(status) << "the application did not end; " << session.log().toStdString();
+    EXPECT_EQ(*status, 0) << session.log().toStdString();
 }
 
 TEST(WindowBinary, InstallingPlacesTheExecutableAndItsDesktopEntry) {

@@ -1,0 +1,208 @@
+#include "tests/views/DesktopSession.h"
+
+#include "tests/support/Waiting.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <utility>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Inside the session bus: tells where it is, runs the application and tells
+// how it ended. The bus stays until the test has finished with it (it closes
+// the input).
+const char* const inside = R"sh(printf 'DBUS_SESSION_BUS_ADDRESS=%s\n' "$DBUS_SESSION_BUS_ADDRESS"
+"$@" </dev/null
+status=$?
+printf 'STATUS=%s\n' "$status"
+read -r finished
+exit "$status"
+)sh";
+
+constexpr std::chrono::milliseconds startLimit = 120s;
+constexpr std::chrono::milliseconds toolLimit = 60s;
+constexpr int serverAttempts = 10;
+
+QString announced(const QByteArray& output, const char* name) {
+    const QRegularExpression line(QStringLiteral("^%1=(.+)$").arg(QLatin1String(name)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLocal8Bit(output));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool groupIsGone(qint64 group) {
+    return ::kill(pid_t(-group), 0) != 0 && errno == ESRCH;
+}
+
+// Ends what is left of a process group: politely first (the X server removes
+// its lock file then), then for certain.
+void endGroup(QProcess& leader, qint64 group) {
+    ::kill(pid_t(-group), SIGTERM);
+    leader.waitForFinished(10000);
+    Testing::waitWithoutEvents([group] { return groupIsGone(group); }, 10s);
+    ::kill(pid_t(-group), SIGKILL);
+    leader.waitForFinished(10000);
+}
+
+} // namespace
+
+DesktopSession::~DesktopSession() {
+    if (group_ > 0) {
+        run_.closeWriteChannel();
+        run_.waitForFinished(10000);
+        endGroup(run_, group_); // whatever is left when the test gave up half-way
+    }
+    if (serverGroup_ > 0)
+        endGroup(server_, serverGroup_);
+}
+
+::testing::AssertionResult DesktopSession::startServer() {
+    // A display number picked at random from a wide range, not the lowest
+    // free one, so that sessions started at once seldom try the same. A
+    // number in use, or a server nobody can reach, means another try.
+    for (int attempt = 0; attempt < serverAttempts; ++attempt) {
+        if (serverGroup_ > 0)
+            endGroup(server_, std::exchange(serverGroup_, 0));
+        const QString number = QString::number(QRandomGenerator::global()->bounded(100, 30000));
+        serverOutput_.clear();
+        // A process group of its own, so that the server ends with the
+        // session. Only clients on this machine reach it (no TCP); the session
+        // is a test's and lives for seconds.
+        server_.setChildProcessModifier([] { ::setsid(); });
+        // Without -noreset the server starts over whenever its last client
+        // leaves (an xdotool call before the application is there), and a
+        // client that connects meanwhile is turned away.
+        server_.start(QStringLiteral("Xvfb"), {":" + number, "-displayfd", "1", "-noreset",
+                                               "-nolisten", "tcp", "-screen", "0", "1600x1000x24"});
+        if (!server_.waitForStarted())
+            return ::testing::AssertionFailure() << "Xvfb did not start";
+        serverGroup_ = server_.processId();
+        // The server writes its display number once it takes connections.
+        Testing::waitFor(
+            [this] {
+                serverOutput_ += server_.readAllStandardOutput();
+                serverErrors_ += server_.readAllStandardError();
+                return serverOutput_.contains('\n') || server_.state() == QProcess::NotRunning;
+            },
+            startLimit, 20ms);
+        if (serverOutput_.trimmed() != number.toLatin1())
+            continue;
+        display_ = ":" + number;
+        if (xdotool({"getdisplaygeometry"}))
+            return ::testing::AssertionSuccess();
+        display_.clear();
+    }
+    return ::testing::AssertionFailure() << "the X server did not start: " << log().toStdString();
+}
+
+::testing::AssertionResult DesktopSession::start(const QString& executable,
+                                                 const QProcessEnvironment& environment) {
+    if (::testing::AssertionResult server = startServer(); !server)
+        return server;
+    QProcessEnvironment runEnvironment = environment;
+    runEnvironment.insert(QStringLiteral("DISPLAY"), display_);
+    run_.setProcessEnvironment(runEnvironment);
+    // A process group of its own: every process the run starts can be ended
+    // together.
+    run_.setChildProcessModifier([] { ::setsid(); });
+    run_.start(QStringLiteral("dbus-run-session"),
+               {"--", "sh", "-c", inside, "session", executable});
+    if (!run_.waitForStarted())
+        return ::testing::AssertionFailure() << "dbus-run-session did not start";
+    group_ = run_.processId();
+
+    const bool known = Testing::waitFor(
+        [this] {
+            readOutput();
+            return !busAddress_.isEmpty() || run_.state() == QProcess::NotRunning;
+        },
+        startLimit, 20ms);
+    if (!known || busAddress_.isEmpty())
+        return ::testing::AssertionFailure()
+               << "the session did not start: " << log().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+void DesktopSession::readOutput() {
+    output_ += run_.readAllStandardOutput();
+    errors_ += run_.readAllStandardError();
+    if (busAddress_.isEmpty())
+        busAddress_ = announced(output_, "DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString DesktopSession::log() {
+    readOutput();
+    serverErrors_ += server_.readAllStandardError();
+    return QString::fromLocal8Bit(errors_ + "\n[X server]\n" + serverErrors_);
+}
+
+::testing::AssertionResult DesktopSession::xdotool(const QStringList& arguments,
+                                                   QString* output) const {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(int(toolLimit.count()))) {
+        tool.kill();
+        tool.waitForFinished();
+        return ::testing::AssertionFailure()
+               << "xdotool " << arguments.join(' ').toStdString() << " did not finish";
+    }
+    const QString printed = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    if (output)
+        *output = printed;
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return ::testing::AssertionFailure()
+               << "xdotool " << arguments.join(' ').toStdString()
+               << " failed: " << tool.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<QString> DesktopSession::windowNamed(const QString& title) const {
+    QString found;
+    const QString pattern = QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
+    if (!xdotool({"search", "--onlyvisible", "--name", pattern}, &found))
+        return std::nullopt; // none yet
+    const QStringList windows = found.split('\n', Qt::SkipEmptyParts);
+    if (windows.size() != 1)
+        return std::nullopt;
+    return windows.first();
+}
+
+QString DesktopSession::visibleWindows() const {
+    QString found;
+    xdotool({"search", "--onlyvisible", "--name", ""}, &found);
+    QStringList lines;
+    for (const QString& window : found.split('\n', Qt::SkipEmptyParts)) {
+        QString name, geometry;
+        xdotool({"getwindowname", window}, &name);
+        xdotool({"getwindowgeometry", window}, &geometry);
+        lines << window + QStringLiteral(" \"") + name.trimmed() + QStringLiteral("\" ") +
+                     geometry.simplified();
+    }
+    return lines.join('\n');
+}
+
+std::optional<int> DesktopSession::waitForExit(std::chrono::milliseconds limit) {
+    std::optional<int> status;
+    Testing::waitFor(
+        [&] {
+            readOutput();
+            const QString announcedStatus = announced(output_, "STATUS");
+            if (!announcedStatus.isEmpty())
+                status = announcedStatus.toInt();
+            return status || run_.state() == QProcess::NotRunning;
+        },
+        limit, 20ms);
+    return status;
+}
