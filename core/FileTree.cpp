@@ -3,9 +3,14 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace DiskCore {
 
@@ -129,6 +134,84 @@ void radixSort(std::span<SortKey> keys, std::span<SortKey> spare, bool toSpare, 
     }
 }
 
+// Folders with at least this many children are sorted on several threads.
+constexpr std::size_t parallelSortAbove = std::size_t{1} << 16;
+
+// Runs task(0) … task(count - 1) on up to `threads` threads (this one
+// included), each thread taking the next task when done. The first exception
+// a task throws is thrown here once all have ended; the tasks not yet begun
+// are then left out.
+template <typename Task> void runTasks(std::size_t count, unsigned threads, const Task& task) {
+    std::atomic<std::size_t> nextTask{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        try {
+            for (std::size_t t = nextTask++; t < count; t = nextTask++)
+                task(t);
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            nextTask = count;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < std::min<std::size_t>(threads, count); ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones there do the work.
+        }
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The same order for large folders, on several threads: each sorts a run of
+// the keys as radixSort does (its spread of sizes and names is whatever the
+// folder holds, so runs of equal length share the work fairly), then pairs of
+// sorted runs are merged, in rounds, until one is left. `before` is a total
+// order, so the result is the one radixSort gives.
+template <typename Before, typename NameOf>
+void sortKeys(std::span<SortKey> keys, std::span<SortKey> spare, int bit, const Before& before,
+              const NameOf& nameOf) {
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
+    if (keys.size() < parallelSortAbove || threads < 2) {
+        radixSort(keys, spare, false, bit, 0, before, nameOf);
+        return;
+    }
+    std::vector<std::size_t> bounds;
+    for (unsigned r = 0; r <= threads; ++r)
+        bounds.push_back(keys.size() * r / threads);
+    runTasks(threads, threads, [&](std::size_t r) {
+        const std::span<SortKey> run = keys.subspan(bounds[r], bounds[r + 1] - bounds[r]);
+        radixSort(run, spare.subspan(bounds[r], run.size()), false, firstVaryingBit(run), 0, before,
+                  nameOf);
+        // The sort leaves later name bytes in the prefix of keys that tied
+        // on the first eight; `before` expects the first eight.
+        for (SortKey& key : run)
+            key.prefix = namePrefix(nameOf(key.index));
+    });
+    std::span<SortKey> from = keys;
+    std::span<SortKey> to = spare;
+    for (std::size_t width = 1; width < threads; width *= 2) {
+        const std::size_t pairs = (threads + 2 * width - 1) / (2 * width);
+        runTasks(pairs, threads, [&](std::size_t p) {
+            const std::size_t first = bounds[std::min<std::size_t>(2 * p * width, threads)];
+            const std::size_t middle = bounds[std::min<std::size_t>((2 * p + 1) * width, threads)];
+            const std::size_t last = bounds[std::min<std::size_t>((2 * p + 2) * width, threads)];
+            std::merge(from.begin() + first, from.begin() + middle, from.begin() + middle,
+                       from.begin() + last, to.begin() + first, before);
+        });
+        std::swap(from, to);
+    }
+    if (from.data() != keys.data())
+        std::copy(from.begin(), from.end(), keys.begin());
+}
+
 } // namespace
 
 FileTree::FileTree(std::string rootPath, std::int64_t maxNodes, std::uint64_t maxNamePoolBytes)
@@ -233,8 +316,8 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
         return a.index < b.index;
     };
     std::vector<SortKey> scratch(keys.size());
-    radixSort(std::span(keys), std::span(scratch), false, spread.firstVaryingBit(), 0, before,
-              [this](NodeIndex child) { return nameBytes(child); });
+    sortKeys(std::span(keys), std::span(scratch), spread.firstVaryingBit(), before,
+             [this](NodeIndex child) { return nameBytes(child); });
     std::vector<NodeIndex> list;
     list.reserve(keys.size());
     for (const SortKey& key : keys)

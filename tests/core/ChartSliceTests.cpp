@@ -295,7 +295,8 @@ TEST(SortedChildren, MatchesAStableSortOnLargeFolders) {
                                          "IMG_00000000_00000000_",
                                          "\xC3\xA9t\xC3\xA9",
                                          "\xFF\xFE"};
-    for (const std::size_t count : {100u, 3000u, 40000u}) {
+    // The largest is sorted on several threads.
+    for (const std::size_t count : {100u, 3000u, 40000u, 200000u}) {
         std::vector<Entry> entries;
         for (std::size_t i = 0; i < count; ++i) {
             std::string name = stems[next() % stems.size()];
