@@ -101,27 +101,10 @@ bool SunburstRenderer::isHovered(const SunburstScene& scene, std::size_t index) 
            (!segment.isOther && scene.highlightedNode && segment.node == *scene.highlightedNode);
 }
 
-SunburstRenderer::Rings SunburstRenderer::rings(const SunburstScene& scene,
-                                                const Outlines& outlines) {
+SunburstRenderer::Rings SunburstRenderer::decorations(const SunburstScene& scene,
+                                                      const Outlines& outlines) {
     Rings rings;
     rings.polygons = &outlines.polygons;
-    rings.fills.reserve(scene.segments.size());
-    for (std::size_t i = 0; i < scene.segments.size(); ++i) {
-        const DisplaySegment& segment = scene.segments[i];
-        if (segment.alpha <= 0.01)
-            continue;
-        QColor color = baseColor(segment, scene.dark);
-        if (isHovered(scene, i))
-            color = hoverColor(color, scene.dark);
-        rings.fills.push_back({outlines.fills[i], withAlpha(color, segment.alpha)});
-    }
-    if (scene.hatchedKeys && !scene.hatchedKeys->empty()) {
-        for (std::size_t i = 0; i < scene.segments.size(); ++i) {
-            const DisplaySegment& segment = scene.segments[i];
-            if (segment.alpha > 0.5 && scene.hatchedKeys->contains(segment.key))
-                rings.hatched.push_back(outlines.outlines[i]);
-        }
-    }
     const DiskCore::SunburstLayout& layout = scene.layout;
     rings.hatchCenter = scene.center;
     rings.hatchHalfSide =
@@ -140,17 +123,34 @@ SunburstRenderer::Rings SunburstRenderer::rings(const SunburstScene& scene,
     return rings;
 }
 
+SunburstRenderer::Rings SunburstRenderer::rings(const SunburstScene& scene,
+                                                const Outlines& outlines) {
+    Rings rings = decorations(scene, outlines);
+    rings.fills.reserve(scene.segments.size());
+    for (std::size_t i = 0; i < scene.segments.size(); ++i) {
+        const DisplaySegment& segment = scene.segments[i];
+        if (segment.alpha <= 0.01)
+            continue;
+        QColor color = baseColor(segment, scene.dark);
+        if (isHovered(scene, i))
+            color = hoverColor(color, scene.dark);
+        rings.fills.push_back({outlines.fills[i], withAlpha(color, segment.alpha)});
+    }
+    if (scene.hatchedKeys && !scene.hatchedKeys->empty()) {
+        for (std::size_t i = 0; i < scene.segments.size(); ++i) {
+            const DisplaySegment& segment = scene.segments[i];
+            if (segment.alpha > 0.5 && scene.hatchedKeys->contains(segment.key))
+                rings.hatched.push_back(outlines.outlines[i]);
+        }
+    }
+    return rings;
+}
+
 SunburstRenderer::Rings SunburstRenderer::hovered(const SunburstScene& scene,
                                                   const Outlines& outlines) {
-    Rings all = rings(scene, outlines);
-    Rings tint;
-    tint.polygons = all.polygons;
-    tint.hatchCenter = all.hatchCenter;
-    tint.hatchHalfSide = all.hatchHalfSide;
-    tint.hatchColor = all.hatchColor;
-    tint.accent = all.accent;
     if (!scene.hoveredIndex && !scene.highlightedNode)
-        return tint;
+        return {};
+    Rings tint = decorations(scene, outlines);
     for (std::size_t i = 0; i < scene.segments.size(); ++i) {
         const DisplaySegment& segment = scene.segments[i];
         if (segment.alpha <= 0.01 || !isHovered(scene, i))
@@ -162,9 +162,9 @@ SunburstRenderer::Rings SunburstRenderer::hovered(const SunburstScene& scene,
         if (segment.alpha > 0.5 && scene.hatchedKeys && scene.hatchedKeys->contains(segment.key))
             tint.hatched.push_back(outlines.outlines[i]);
     }
-    // The selection's outline stays on top of a tint beside it.
-    if (!tint.fills.empty())
-        tint.selection = all.selection;
+    // The selection's outline stays on top of a tint beside it, and only then.
+    if (tint.fills.empty())
+        tint.selection.reset();
     return tint;
 }
 

@@ -87,6 +87,8 @@ private:
                     QImage::Format format);
 
     static void build(Outlines& outlines, const SunburstScene& scene, bool everyOutline);
+    // Everything but the fills and the hatching: where they go and the selection.
+    static Rings decorations(const SunburstScene& scene, const Outlines& outlines);
     static Rings rings(const SunburstScene& scene, const Outlines& outlines);
     static Rings hovered(const SunburstScene& scene, const Outlines& outlines);
     static bool isHovered(const SunburstScene& scene, std::size_t index);
