@@ -2,7 +2,6 @@
 
 #include "core/SunburstLayout.h"
 
-#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -15,7 +14,9 @@
 // The chart's formulas measure in points with y growing upward, and angles in
 // radians from 12 o'clock growing clockwise (as SunburstLayout does). Qt paints
 // with y growing downward and measures arcs in degrees counter-clockwise from
-// 3 o'clock. Nothing else in the chart converts between the two.
+// 3 o'clock. Nothing else in the chart converts between the two, but for
+// SectorPolygons, which turns a segment's angles into its outline in the
+// widget.
 struct ChartGeometry {
     static constexpr double margin = 18;
     static constexpr double minimumRadius = 40;
@@ -42,16 +43,3 @@ struct ChartGeometry {
     // A rectangle given in the chart's coordinates by its bottom-left corner.
     QRectF toWidget(const QRectF& chartRect) const;
 };
-
-// The outline of one ring segment about a centre (widget coordinates): the
-// outer arc clockwise from start to end, then the inner arc back, or a line
-// to the centre when the inner radius is at most half a point (a pie slice).
-QPainterPath sectorPath(QPointF center, double innerRadius, double outerRadius, double start,
-                        double end);
-
-// The same segment drawn `inset` points inside its outline on every side: the
-// shape that remains when a line of twice that width is drawn along the
-// outline in the background colour. Empty when nothing remains; a pie slice
-// (inner radius at most half a point) is returned whole.
-QPainterPath insetSectorPath(QPointF center, double innerRadius, double outerRadius, double start,
-                             double end, double inset);

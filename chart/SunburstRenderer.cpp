@@ -1,9 +1,11 @@
 #include "chart/SunburstRenderer.h"
 
-#include "chart/ChartGeometry.h"
+#include "chart/BandPainter.h"
+#include "chart/CoverageFill.h"
 #include "model/NodePalette.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +16,31 @@ namespace {
 
 // Half the width of the line between two segments.
 constexpr double halfSeparator = 0.5;
+// Outlines kept for still frames are fine enough for at least this density,
+// so that a window moving between a 1× and a 2× screen keeps them.
+constexpr double keptDensity = 2;
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;
+}
+
+// Device pixels per point. The painter's own scale says it also where the
+// widget is drawn into another device (QWidget::render into an image).
+qreal pixelRatio(const QPainter& painter) {
+    const QTransform& toDevice = painter.deviceTransform();
+    const qreal ratio = std::hypot(toDevice.m11(), toDevice.m12());
+    if (ratio > 0)
+        return ratio;
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+// Fills a band's own pixels, whatever its painter's transform.
+void fillBand(QPainter& painter, const BandPainter::Band& band, const QColor& color) {
+    painter.save();
+    painter.resetTransform();
+    painter.fillRect(QRect(QPoint(0, 0), band.device.size()), color);
+    painter.restore();
 }
 
 } // namespace
@@ -50,25 +73,26 @@ QColor SunburstRenderer::hoverColor(const QColor& base, bool dark) {
                             mix(base.blueF(), toward.blueF()));
 }
 
-const SunburstRenderer::Paths& SunburstRenderer::pathsFor(const SunburstScene& scene) {
-    if (scene.geometryID && cachedID_ && *cachedID_ == *scene.geometryID &&
-        cachedPaths_.outlines.size() == scene.segments.size())
-        return cachedPaths_;
-    ++pathBuilds_;
-    cachedPaths_.outlines.clear();
-    cachedPaths_.fills.clear();
-    cachedPaths_.outlines.reserve(scene.segments.size());
-    cachedPaths_.fills.reserve(scene.segments.size());
-    for (const DisplaySegment& segment : scene.segments) {
+void SunburstRenderer::build(Outlines& outlines, const SunburstScene& scene, bool everyOutline) {
+    outlines.outlines.assign(scene.segments.size(), {});
+    outlines.fills.assign(scene.segments.size(), {});
+    for (std::size_t i = 0; i < scene.segments.size(); ++i) {
+        const DisplaySegment& segment = scene.segments[i];
+        if (!everyOutline && segment.alpha <= 0.01)
+            continue;
         const double inner = scene.layout.innerRadius(segment.depth);
         const double outer = scene.layout.outerRadius(segment.depth);
-        cachedPaths_.outlines.push_back(
-            sectorPath(scene.center, inner, outer, segment.start, segment.end));
-        cachedPaths_.fills.push_back(
-            insetSectorPath(scene.center, inner, outer, segment.start, segment.end, halfSeparator));
+        outlines.fills[i] = outlines.polygons.addInset(scene.center, inner, outer, segment.start,
+                                                       segment.end, halfSeparator);
+        // A morph frame needs outlines only for the hatching and the selection.
+        const bool hatched =
+            segment.alpha > 0.5 && scene.hatchedKeys && scene.hatchedKeys->contains(segment.key);
+        const bool selected = segment.alpha > 0.5 && !segment.isOther && scene.selectedNode &&
+                              segment.node == *scene.selectedNode;
+        if (everyOutline || hatched || selected)
+            outlines.outlines[i] = outlines.polygons.addOutline(scene.center, inner, outer,
+                                                                segment.start, segment.end);
     }
-    cachedID_ = scene.geometryID;
-    return cachedPaths_;
 }
 
 bool SunburstRenderer::isHovered(const SunburstScene& scene, std::size_t index) {
@@ -77,72 +101,32 @@ bool SunburstRenderer::isHovered(const SunburstScene& scene, std::size_t index) 
            (!segment.isOther && scene.highlightedNode && segment.node == *scene.highlightedNode);
 }
 
-void SunburstRenderer::draw(const SunburstScene& scene, QPainter& painter) {
-    if (!scene.geometryID) {
-        paintMorphFrame(scene, painter);
-        return;
+SunburstRenderer::Rings SunburstRenderer::decorations(const SunburstScene& scene,
+                                                      const Outlines& outlines) {
+    Rings rings;
+    rings.polygons = &outlines.polygons;
+    const DiskCore::SunburstLayout& layout = scene.layout;
+    rings.hatchCenter = scene.center;
+    rings.hatchHalfSide =
+        std::max(double(layout.maxDepth) * layout.ringWidth + layout.centerRadius, 0.0) + 2;
+    rings.hatchColor = scene.dark ? QColor(0, 0, 0, 115) : QColor(255, 255, 255, 191);
+    if (scene.selectedNode) {
+        for (std::size_t i = 0; i < scene.segments.size(); ++i) {
+            const DisplaySegment& segment = scene.segments[i];
+            if (!segment.isOther && segment.node == *scene.selectedNode && segment.alpha > 0.5) {
+                rings.selection = outlines.outlines[i];
+                break;
+            }
+        }
     }
-    const Paths& paths = pathsFor(scene);
-
-    // Device pixels per point. The painter's own scale says it also where the
-    // widget is drawn into another device (QWidget::render into an image).
-    const QTransform& toDevice = painter.deviceTransform();
-    qreal ratio = std::hypot(toDevice.m11(), toDevice.m12());
-    if (!(ratio > 0))
-        ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    LayerKey key{*scene.geometryID,
-                 ratio,
-                 scene.selectedNode,
-                 scene.hatchedKeys ? *scene.hatchedKeys : std::set<std::int64_t>{},
-                 scene.dark,
-                 scene.separatorColor.rgba(),
-                 scene.accentColor.rgba()};
-    if (!layerKey_ || !(*layerKey_ == key)) {
-        ++layerBuilds_;
-        layer_ = QImage((scene.size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer_.setDevicePixelRatio(ratio);
-        layer_.fill(scene.separatorColor);
-        SunburstScene still = scene;
-        still.hoveredIndex.reset();
-        still.highlightedNode.reset();
-        QPainter layerPainter(&layer_);
-        paintRings(still, layerPainter, paths, true);
-        layerKey_ = std::move(key);
-    }
-    painter.drawImage(QPointF(0, 0), layer_);
-    paintHovered(scene, painter, paths);
+    rings.accent = scene.accentColor;
+    return rings;
 }
 
-void SunburstRenderer::paintMorphFrame(const SunburstScene& scene, QPainter& painter) {
-    painter.fillRect(QRectF(QPointF(0, 0), scene.size), scene.separatorColor);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, scene.segments.size() <= draftAbove);
-    bool outlinesNeeded = scene.selectedNode.has_value();
-    for (const DisplaySegment& segment : scene.segments) {
-        if (scene.hatchedKeys && scene.hatchedKeys->contains(segment.key))
-            outlinesNeeded = true;
-        if (segment.alpha <= 0.01)
-            continue;
-        painter.fillPath(insetSectorPath(scene.center, scene.layout.innerRadius(segment.depth),
-                                         scene.layout.outerRadius(segment.depth), segment.start,
-                                         segment.end, halfSeparator),
-                         withAlpha(baseColor(segment, scene.dark), segment.alpha));
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The outlines only where the hatching or the selection needs them.
-    if (outlinesNeeded) {
-        const Paths& paths = pathsFor(scene);
-        paintHatching(scene, painter, paths, std::nullopt);
-        paintSelection(scene, painter, paths);
-    }
-    painter.restore();
-}
-
-void SunburstRenderer::paintRings(const SunburstScene& scene, QPainter& painter, const Paths& paths,
-                                  bool antialiased) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    // The separating lines are the background showing between the fills.
+SunburstRenderer::Rings SunburstRenderer::rings(const SunburstScene& scene,
+                                                const Outlines& outlines) {
+    Rings rings = decorations(scene, outlines);
+    rings.fills.reserve(scene.segments.size());
     for (std::size_t i = 0; i < scene.segments.size(); ++i) {
         const DisplaySegment& segment = scene.segments[i];
         if (segment.alpha <= 0.01)
@@ -150,87 +134,228 @@ void SunburstRenderer::paintRings(const SunburstScene& scene, QPainter& painter,
         QColor color = baseColor(segment, scene.dark);
         if (isHovered(scene, i))
             color = hoverColor(color, scene.dark);
-        painter.fillPath(paths.fills[i], withAlpha(color, segment.alpha));
+        rings.fills.push_back({outlines.fills[i], withAlpha(color, segment.alpha)});
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintHatching(scene, painter, paths, std::nullopt);
-    paintSelection(scene, painter, paths);
-    painter.restore();
+    if (scene.hatchedKeys && !scene.hatchedKeys->empty()) {
+        for (std::size_t i = 0; i < scene.segments.size(); ++i) {
+            const DisplaySegment& segment = scene.segments[i];
+            if (segment.alpha > 0.5 && scene.hatchedKeys->contains(segment.key))
+                rings.hatched.push_back(outlines.outlines[i]);
+        }
+    }
+    return rings;
 }
 
-void SunburstRenderer::paintHovered(const SunburstScene& scene, QPainter& painter,
-                                    const Paths& paths) {
+SunburstRenderer::Rings SunburstRenderer::hovered(const SunburstScene& scene,
+                                                  const Outlines& outlines) {
     if (!scene.hoveredIndex && !scene.highlightedNode)
-        return;
-    bool tinted = false;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+        return {};
+    Rings tint = decorations(scene, outlines);
     for (std::size_t i = 0; i < scene.segments.size(); ++i) {
         const DisplaySegment& segment = scene.segments[i];
         if (segment.alpha <= 0.01 || !isHovered(scene, i))
             continue;
         // Over the picture's own colour, which the tint covers exactly.
-        const QColor base = baseColor(segment, scene.dark);
-        painter.fillPath(paths.fills[i], withAlpha(hoverColor(base, scene.dark), segment.alpha));
-        paintHatching(scene, painter, paths, i);
-        tinted = true;
+        tint.fills.push_back(
+            {outlines.fills[i],
+             withAlpha(hoverColor(baseColor(segment, scene.dark), scene.dark), segment.alpha)});
+        if (segment.alpha > 0.5 && scene.hatchedKeys && scene.hatchedKeys->contains(segment.key))
+            tint.hatched.push_back(outlines.outlines[i]);
     }
-    if (tinted)
-        paintSelection(scene, painter, paths);
-    painter.restore();
+    // The selection's outline stays on top of a tint beside it, and only then.
+    if (tint.fills.empty())
+        tint.selection.reset();
+    return tint;
 }
 
-void SunburstRenderer::paintSelection(const SunburstScene& scene, QPainter& painter,
-                                      const Paths& paths) {
-    if (!scene.selectedNode)
-        return;
-    for (std::size_t i = 0; i < scene.segments.size(); ++i) {
-        const DisplaySegment& segment = scene.segments[i];
-        if (segment.isOther || segment.node != *scene.selectedNode || segment.alpha <= 0.5)
+void SunburstRenderer::paintRings(const Rings& rings, QPainter& painter, const QRectF& area,
+                                  const BandPainter::Band* band) {
+    const SectorPolygons& polygons = *rings.polygons;
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The separating lines are the background showing between the fills.
+    if (band && !band->clipped && CoverageFill::supports(band->image->format())) {
+        CoverageFill filler(*band->image);
+        for (const Fill& fill : rings.fills) {
+            if (!fill.range.isEmpty() && fill.range.bounds.intersects(area))
+                filler.fill(polygons.data(fill.range), fill.range.count, band->toImage,
+                            qPremultiply(fill.color.rgba()));
+        }
+    } else {
+        painter.setPen(Qt::NoPen);
+        for (const Fill& fill : rings.fills) {
+            if (fill.range.isEmpty() || !fill.range.bounds.intersects(area))
+                continue;
+            painter.setBrush(fill.color);
+            painter.drawPolygon(polygons.data(fill.range), int(fill.range.count), Qt::WindingFill);
+        }
+    }
+
+    QPainterPath region;
+    region.setFillRule(Qt::WindingFill);
+    for (const SectorPolygons::Range& range : rings.hatched) {
+        if (range.isEmpty() || !range.bounds.intersects(area))
             continue;
-        QPen pen(scene.accentColor, 2.5);
+        const QPointF* points = polygons.data(range);
+        region.moveTo(points[0]);
+        for (std::uint32_t i = 1; i < range.count; ++i)
+            region.lineTo(points[i]);
+        region.closeSubpath();
+    }
+    if (!region.isEmpty()) {
+        const double s = rings.hatchHalfSide;
+        const double left = rings.hatchCenter.x() - s;
+        const double right = rings.hatchCenter.x() + s;
+        const double top = rings.hatchCenter.y() - s;
+        const double bottom = rings.hatchCenter.y() + s;
+        QPainterPath lines;
+        // Lines rising at 45° to the right, 7 points apart.
+        for (double x = left - 2 * s; x < right; x += 7) {
+            lines.moveTo(x, bottom);
+            lines.lineTo(x + 2 * s, top);
+        }
+        painter.save();
+        painter.setClipPath(region, Qt::IntersectClip);
+        QPen pen(rings.hatchColor, 2);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(paths.outlines[i]);
-        return;
+        painter.drawPath(lines);
+        painter.restore();
+    }
+
+    if (rings.selection && !rings.selection->isEmpty() &&
+        rings.selection->bounds.adjusted(-2, -2, 2, 2).intersects(area)) {
+        QPen pen(rings.accent, 2.5);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(polygons.data(*rings.selection), int(rings.selection->count));
     }
 }
 
-void SunburstRenderer::paintHatching(const SunburstScene& scene, QPainter& painter,
-                                     const Paths& paths, std::optional<std::size_t> only) {
-    if (!scene.hatchedKeys || scene.hatchedKeys->empty())
+void SunburstRenderer::draw(const SunburstScene& scene, QPainter& painter) {
+    const qreal ratio = pixelRatio(painter);
+    const std::optional<BandPainter::Target> direct =
+        BandPainter::directTarget(painter, QRectF(QPointF(0, 0), scene.size));
+    if (scene.geometryID)
+        paintStillFrame(scene, painter, ratio, direct);
+    else
+        paintMorphFrame(scene, painter, ratio, direct);
+}
+
+void SunburstRenderer::paintMorphFrame(const SunburstScene& scene, QPainter& painter, qreal ratio,
+                                       const std::optional<BandPainter::Target>& direct) {
+    ++pathBuilds_;
+    frame_.polygons.reset(ratio);
+    build(frame_, scene, false);
+    const Rings list = rings(scene, frame_);
+    if (direct) {
+        BandPainter::paint(*direct, true, [&](QPainter& band, const BandPainter::Band& where) {
+            fillBand(band, where, scene.separatorColor);
+            paintRings(list, band, where.area, &where);
+        });
         return;
-    QPainterPath region;
-    region.setFillRule(Qt::WindingFill);
-    for (std::size_t i = 0; i < scene.segments.size(); ++i) {
-        if (only && i != *only)
-            continue;
-        const DisplaySegment& segment = scene.segments[i];
-        if (segment.alpha > 0.5 && scene.hatchedKeys->contains(segment.key))
-            region.addPath(paths.outlines[i]);
     }
-    if (region.isEmpty())
-        return;
-    const DiskCore::SunburstLayout& layout = scene.layout;
-    const double s =
-        std::max(double(layout.maxDepth) * layout.ringWidth + layout.centerRadius, 0.0) + 2;
-    const double left = scene.center.x() - s;
-    const double right = scene.center.x() + s;
-    const double top = scene.center.y() - s;
-    const double bottom = scene.center.y() + s;
-    QPainterPath lines;
-    // Lines rising at 45° to the right, 7 points apart.
-    for (double x = left - 2 * s; x < right; x += 7) {
-        lines.moveTo(x, bottom);
-        lines.lineTo(x + 2 * s, top);
-    }
+    const QRectF view(QPointF(0, 0), scene.size);
     painter.save();
-    painter.setClipPath(region, Qt::IntersectClip);
-    QPen pen(scene.dark ? QColor(0, 0, 0, 115) : QColor(255, 255, 255, 191), 2);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(lines);
+    painter.fillRect(view, scene.separatorColor);
+    paintRings(list, painter, view, nullptr);
+    painter.restore();
+}
+
+const SunburstRenderer::Outlines& SunburstRenderer::stillOutlines(const SunburstScene& scene,
+                                                                  qreal ratio) {
+    if (scene.geometryID && cachedID_ && *cachedID_ == *scene.geometryID &&
+        cached_.outlines.size() == scene.segments.size() &&
+        cached_.polygons.pixelsPerPoint() >= ratio)
+        return cached_;
+    ++pathBuilds_;
+    cached_.polygons.reset(std::max(ratio, keptDensity));
+    build(cached_, scene, true);
+    cachedID_ = scene.geometryID;
+    layerKey_.reset();
+    return cached_;
+}
+
+void SunburstRenderer::buildLayer(const SunburstScene& scene, const Outlines& outlines, qreal ratio,
+                                  QImage::Format format) {
+    ++layerBuilds_;
+    // Only the chart's square: everything outside it is the background.
+    QRectF bounds;
+    for (const SectorPolygons::Range& range : outlines.outlines)
+        bounds |= range.bounds;
+    const QRect device(QPoint(0, 0), (scene.size * ratio).toSize());
+    layerRect_ = bounds.isEmpty() ? QRect()
+                                  : QTransform::fromScale(ratio, ratio)
+                                            .mapRect(bounds.adjusted(-2, -2, 2, 2))
+                                            .toAlignedRect() &
+                                        device;
+    if (layerRect_.isEmpty()) {
+        layer_ = QImage();
+        return;
+    }
+    layer_ = QImage(layerRect_.size(), format);
+    SunburstScene still = scene;
+    still.hoveredIndex.reset();
+    still.highlightedNode.reset();
+    const Rings list = rings(still, outlines);
+    BandPainter::Target target;
+    target.image = &layer_;
+    target.rect = layer_.rect();
+    target.toImage = QTransform(ratio, 0, 0, ratio, -layerRect_.x(), -layerRect_.y());
+    BandPainter::paint(target, true, [&](QPainter& band, const BandPainter::Band& where) {
+        fillBand(band, where, scene.separatorColor);
+        paintRings(list, band, where.area, &where);
+    });
+}
+
+void SunburstRenderer::paintStillFrame(const SunburstScene& scene, QPainter& painter, qreal ratio,
+                                       const std::optional<BandPainter::Target>& direct) {
+    const Outlines& outlines = stillOutlines(scene, ratio);
+    // The picture matches the target's pixels, so that drawing it is a copy.
+    QImage::Format format = QImage::Format_RGB32;
+    if (direct && direct->image->format() != QImage::Format_ARGB32_Premultiplied &&
+        direct->image->format() != QImage::Format_RGB32)
+        format = direct->image->format();
+    LayerKey key{*scene.geometryID,
+                 ratio,
+                 scene.selectedNode,
+                 scene.hatchedKeys ? *scene.hatchedKeys : std::set<std::int64_t>{},
+                 scene.dark,
+                 scene.separatorColor.rgba(),
+                 scene.accentColor.rgba(),
+                 format};
+    if (!layerKey_ || !(*layerKey_ == key)) {
+        buildLayer(scene, outlines, ratio, format);
+        layerKey_ = std::move(key);
+    }
+
+    if (direct) {
+        const QRect onImage = layerRect_.translated(int(std::lround(direct->toImage.dx())),
+                                                    int(std::lround(direct->toImage.dy())));
+        // The same pixels without the picture's density: drawn as they are.
+        const QImage picture(layer_.constBits(), layer_.width(), layer_.height(),
+                             layer_.bytesPerLine(), layer_.format());
+        BandPainter::paint(*direct, true, [&](QPainter& band, const BandPainter::Band& where) {
+            band.setTransform(QTransform::fromTranslate(-where.device.x(), -where.device.y()));
+            for (const QRect& around : QRegion(where.device) - QRegion(onImage))
+                band.fillRect(around, scene.separatorColor);
+            if (onImage.intersects(where.device))
+                band.drawImage(onImage.topLeft(), picture);
+        });
+    } else {
+        painter.save();
+        painter.fillRect(QRectF(QPointF(0, 0), scene.size), scene.separatorColor);
+        if (!layer_.isNull())
+            painter.drawImage(
+                QTransform::fromScale(1 / ratio, 1 / ratio).mapRect(QRectF(layerRect_)), layer_);
+        painter.restore();
+    }
+
+    const Rings tint = hovered(scene, outlines);
+    if (tint.fills.empty())
+        return;
+    painter.save();
+    paintRings(tint, painter, QRectF(QPointF(0, 0), scene.size), nullptr);
     painter.restore();
 }

@@ -1,11 +1,14 @@
 // Geometry, hit test, colours, the outline cache and the overlays' texts and
 // places; every picture drawn at device pixel ratios 1 and 2.
 #include "chart/ChartOverlays.h"
+#include "chart/SectorPolygons.h"
 #include "chart/SunburstRenderer.h"
 #include "model/Formatting.h"
 #include "model/NodePalette.h"
 #include "tests/chart/ChartFixture.h"
 #include "views/kit/UiColors.h"
+
+#include <QPolygonF>
 
 #include <numbers>
 
@@ -90,15 +93,33 @@ TEST_F(ChartDrawing, WhatIsDrawnIsWhatIsHit) {
 
 TEST_F(ChartDrawing, SectorShapes) {
     const QPointF centre(100, 100);
+    SectorPolygons polygons(2);
+    const auto polygon = [&](const SectorPolygons::Range& range) {
+        const QPointF* points = polygons.data(range);
+        return QPolygonF(QList<QPointF>(points, points + range.count));
+    };
     // A whole ring keeps its hole; a slice reaching the centre is a pie slice.
-    const QPainterPath ring = sectorPath(centre, 20, 40, 0, 2 * std::numbers::pi);
-    EXPECT_TRUE(ring.contains(QPointF(130, 100)));
-    EXPECT_TRUE(ring.contains(QPointF(100, 70)));
-    EXPECT_FALSE(ring.contains(centre));
-    const QPainterPath pie = sectorPath(centre, 0.4, 40, 0, std::numbers::pi / 2);
-    EXPECT_TRUE(pie.contains(QPointF(110, 90))); // up and right: the first quarter
-    EXPECT_FALSE(pie.contains(QPointF(90, 90)));
-    EXPECT_FALSE(pie.contains(QPointF(110, 110)));
+    const QPolygonF ring = polygon(polygons.addOutline(centre, 20, 40, 0, 2 * std::numbers::pi));
+    EXPECT_TRUE(ring.containsPoint(QPointF(130, 100), Qt::WindingFill));
+    EXPECT_TRUE(ring.containsPoint(QPointF(100, 70), Qt::WindingFill));
+    EXPECT_FALSE(ring.containsPoint(centre, Qt::WindingFill));
+    const QPolygonF pie = polygon(polygons.addOutline(centre, 0.4, 40, 0, std::numbers::pi / 2));
+    EXPECT_TRUE(pie.containsPoint(QPointF(110, 90), Qt::WindingFill)); // up and right
+    EXPECT_FALSE(pie.containsPoint(QPointF(90, 90), Qt::WindingFill));
+    EXPECT_FALSE(pie.containsPoint(QPointF(110, 110), Qt::WindingFill));
+    // Every corner of an arc lies on its circle; the sides stray a tenth of a
+    // device pixel at the most.
+    const SectorPolygons::Range quarter = polygons.addOutline(centre, 20, 40, 0, 1.5);
+    const QPointF* corners = polygons.data(quarter);
+    EXPECT_NEAR(QLineF(centre, corners[0]).length(), 40, 1e-9);
+    const QPointF middle = (corners[0] + corners[1]) / 2;
+    EXPECT_LE(40 - QLineF(centre, middle).length(), 0.05 + 1e-9);
+    // Inside the separating line: a thin wedge narrows to a point before the
+    // inner circle, a thinner one is gone.
+    const SectorPolygons::Range wedge = polygons.addInset(centre, 20, 40, 0, 0.03, 0.5);
+    ASSERT_FALSE(wedge.isEmpty());
+    EXPECT_GT(QLineF(centre, polygons.data(wedge)[wedge.count - 1]).length(), 20.5);
+    EXPECT_TRUE(polygons.addInset(centre, 20, 40, 0, 0.02, 0.5).isEmpty());
 }
 
 TEST_F(ChartDrawing, SegmentColours) {
