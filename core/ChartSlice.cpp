@@ -7,6 +7,10 @@ namespace DiskCore {
 
 namespace {
 
+// Above this many children left over, the rest of a folder is summed in one
+// sweep over all its children.
+constexpr std::size_t sweepAbove = 4096;
+
 // A segment of the ring being built whose children make up the next ring.
 struct Parent {
     NodeIndex node;
@@ -31,6 +35,7 @@ public:
         double cursor = p.start;
         const std::vector<NodeIndex>& children = tree_.sortedChildren(p.node);
         std::size_t k = 0;
+        std::uint64_t drawn = 0;
         for (; k < children.size(); ++k) {
             const NodeIndex c = children[k];
             const std::uint64_t size = tree_.size(c);
@@ -42,18 +47,31 @@ public:
             // Rounding can carry the sum of the angles a few ulps past the
             // parent's end; clamping keeps every ring inside its parent.
             cursor = std::min(cursor + angle, p.end);
+            drawn += size;
             const std::int64_t color = colorFor(p, depth);
             const std::int64_t index =
                 append({c, false, depth, start, cursor, size, 1, color, p.segment});
             if (descend && tree_.isDirectory(c))
                 next.push_back({c, start, cursor, index, color});
         }
+        // The rest are merged into one segment. In a large folder they are
+        // summed in the tree's order, which reads the sizes in one sweep
+        // instead of in size order all over memory, less what was drawn.
         std::uint64_t rest = 0;
         std::int64_t merged = 0;
-        for (; k < children.size(); ++k) {
-            const std::uint64_t size = tree_.size(children[k]);
+        const auto add = [&](NodeIndex child) {
+            const std::uint64_t size = tree_.size(child);
             rest += size;
             merged += size != 0 ? 1 : 0;
+        };
+        if (children.size() - k > sweepAbove) {
+            for (const NodeIndex child : tree_.children(p.node))
+                add(child);
+            rest -= drawn;
+            merged -= static_cast<std::int64_t>(k);
+        } else {
+            for (; k < children.size(); ++k)
+                add(children[k]);
         }
         if (rest > 0) {
             const double end = std::min(cursor + span * static_cast<double>(rest) / total, p.end);

@@ -71,6 +71,26 @@ TEST(ChartSlice, TinyChildrenMergeIntoOneRemainder) {
     EXPECT_EQ(rest.parentSegment, -1);
 }
 
+TEST(ChartSlice, RemainderOfAFolderWithThousandsOfTinyChildren) {
+    // Few and many leftovers are summed differently; removed children count
+    // in neither.
+    for (const int tiny : {10, 5000}) {
+        std::vector<Entry> entries{file("big", 719u * static_cast<std::uint64_t>(tiny))};
+        for (int i = 0; i < tiny; ++i) {
+            entries.push_back(file("one" + std::to_string(i), 1));
+            entries.push_back(file("zero" + std::to_string(i), 0));
+        }
+        BuiltTree t = build(entries);
+        const std::vector<NodeIndex> gone{t["one3"], t["one7"]};
+        t.tree->remove(gone);
+        const ChartSlice slice = sliceOf(t);
+        ASSERT_EQ(slice.segments.size(), 2u) << tiny;
+        EXPECT_TRUE(slice.segments[1].isOther);
+        EXPECT_EQ(slice.segments[1].size, static_cast<std::uint64_t>(tiny - 2)) << tiny;
+        EXPECT_EQ(slice.segments[1].mergedCount, tiny - 2) << tiny;
+    }
+}
+
 TEST(ChartSlice, RemainderIsClampedToItsParentsEnd) {
     // In doubles, 98405·2π/s + 2π·9/s exceeds 2π by one unit in the last place.
     BuiltTree t = build(files({98405, 5, 4}));
