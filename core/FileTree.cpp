@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -61,6 +62,12 @@ struct KeySpread {
         sizeOr |= key.size;
         prefixAnd &= key.prefix;
         prefixOr |= key.prefix;
+    }
+    void add(const KeySpread& other) {
+        sizeAnd &= other.sizeAnd;
+        sizeOr |= other.sizeOr;
+        prefixAnd &= other.prefixAnd;
+        prefixOr |= other.prefixOr;
     }
     // The first bit in which the keys differ; keyBits when they are all equal.
     int firstVaryingBit() const {
@@ -170,46 +177,91 @@ template <typename Task> void runTasks(std::size_t count, unsigned threads, cons
         std::rethrow_exception(failure);
 }
 
-// The same order for large folders, on several threads: each sorts a run of
-// the keys as radixSort does (its spread of sizes and names is whatever the
-// folder holds, so runs of equal length share the work fairly), then pairs of
-// sorted runs are merged, in rounds, until one is left. `before` is a total
-// order, so the result is the one radixSort gives.
+// A part of the keys still to be sorted, as radixSort takes it; `bit` is
+// unknown (-1) until the part is sorted.
+struct SortTask {
+    std::span<SortKey> keys;
+    std::span<SortKey> spare;
+    bool toSpare;
+    int bit;
+};
+
+// One radix pass over `task` on several threads: each counts, then places,
+// its own run of the keys. Appends the buckets to `tasks`; the first varying
+// bit is found here only for buckets larger than `splitAbove`.
+void splitTask(const SortTask& task, unsigned threads, std::size_t splitAbove,
+               std::vector<SortTask>& tasks) {
+    constexpr int width = 11;
+    constexpr std::size_t buckets = std::size_t{1} << width;
+    const std::size_t n = task.keys.size();
+    const auto run = [&](std::size_t r) {
+        return task.keys.subspan(n * r / threads, n * (r + 1) / threads - n * r / threads);
+    };
+    std::vector<std::vector<std::uint32_t>> next(threads, std::vector<std::uint32_t>(buckets));
+    runTasks(threads, threads, [&](std::size_t r) {
+        for (const SortKey& key : run(r))
+            ++next[r][bitsAt(key, task.bit, width)];
+    });
+    std::vector<std::uint32_t> starts(buckets + 1);
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b] = sum;
+        for (std::vector<std::uint32_t>& counts : next)
+            sum += std::exchange(counts[b], sum);
+    }
+    starts[buckets] = sum;
+    runTasks(threads, threads, [&](std::size_t r) {
+        std::vector<std::uint32_t>& place = next[r];
+        for (const SortKey& key : run(r))
+            task.spare[place[bitsAt(key, task.bit, width)]++] = key;
+    });
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t count = starts[b + 1] - starts[b];
+        if (count == 0)
+            continue;
+        const std::span<SortKey> part = task.spare.subspan(starts[b], count);
+        const int bit = count <= 64 ? keyBits : count > splitAbove ? firstVaryingBit(part) : -1;
+        tasks.push_back({part, task.keys.subspan(starts[b], count), !task.toSpare, bit});
+    }
+}
+
+// The threads a large sort uses.
+unsigned sortThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// The same order for large folders, on several threads. Radix passes split
+// the keys until no part that can still be split holds more than a sixteenth
+// of them (sizes crowd into few buckets, so one pass is seldom enough); then
+// the parts, which share nothing, are finished by radixSort, the largest
+// first.
 template <typename Before, typename NameOf>
 void sortKeys(std::span<SortKey> keys, std::span<SortKey> spare, int bit, const Before& before,
               const NameOf& nameOf) {
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), 8u);
+    const unsigned threads = sortThreads();
     if (keys.size() < parallelSortAbove || threads < 2) {
         radixSort(keys, spare, false, bit, 0, before, nameOf);
         return;
     }
-    std::vector<std::size_t> bounds;
-    for (unsigned r = 0; r <= threads; ++r)
-        bounds.push_back(keys.size() * r / threads);
-    runTasks(threads, threads, [&](std::size_t r) {
-        const std::span<SortKey> run = keys.subspan(bounds[r], bounds[r + 1] - bounds[r]);
-        radixSort(run, spare.subspan(bounds[r], run.size()), false, firstVaryingBit(run), 0, before,
-                  nameOf);
-        // The sort leaves later name bytes in the prefix of keys that tied
-        // on the first eight; `before` expects the first eight.
-        for (SortKey& key : run)
-            key.prefix = namePrefix(nameOf(key.index));
-    });
-    std::span<SortKey> from = keys;
-    std::span<SortKey> to = spare;
-    for (std::size_t width = 1; width < threads; width *= 2) {
-        const std::size_t pairs = (threads + 2 * width - 1) / (2 * width);
-        runTasks(pairs, threads, [&](std::size_t p) {
-            const std::size_t first = bounds[std::min<std::size_t>(2 * p * width, threads)];
-            const std::size_t middle = bounds[std::min<std::size_t>((2 * p + 1) * width, threads)];
-            const std::size_t last = bounds[std::min<std::size_t>((2 * p + 2) * width, threads)];
-            std::merge(from.begin() + first, from.begin() + middle, from.begin() + middle,
-                       from.begin() + last, to.begin() + first, before);
-        });
-        std::swap(from, to);
+    const std::size_t enough = keys.size() / 16;
+    const auto splittable = [enough](const SortTask& task) {
+        return task.bit >= 0 && task.bit < keyBits && task.keys.size() > enough;
+    };
+    std::vector<SortTask> tasks{{keys, spare, false, bit}};
+    for (auto it = tasks.begin();
+         (it = std::find_if(tasks.begin(), tasks.end(), splittable)) != tasks.end();) {
+        const SortTask task = *it;
+        *it = tasks.back();
+        tasks.pop_back();
+        splitTask(task, threads, enough, tasks);
     }
-    if (from.data() != keys.data())
-        std::copy(from.begin(), from.end(), keys.begin());
+    std::sort(tasks.begin(), tasks.end(),
+              [](const SortTask& a, const SortTask& b) { return a.keys.size() > b.keys.size(); });
+    runTasks(tasks.size(), threads, [&](std::size_t t) {
+        const SortTask& task = tasks[t];
+        const int first = task.bit >= 0 ? task.bit : firstVaryingBit(task.keys);
+        radixSort(task.keys, task.spare, task.toSpare, first, 0, before, nameOf);
+    });
 }
 
 } // namespace
@@ -287,17 +339,37 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
         return it->second;
     // Larger first; equal sizes by unsigned name bytes (a prefix first); index
     // order for the rest.
-    const std::int32_t n = std::max(childCounts_[static_cast<std::size_t>(node)], 0);
+    const auto n =
+        static_cast<std::size_t>(std::max(childCounts_[static_cast<std::size_t>(node)], 0));
     const NodeIndex first = firstChildren_[static_cast<std::size_t>(node)];
-    std::vector<SortKey> keys;
-    keys.reserve(static_cast<std::size_t>(n));
+    // The keys of the children still there. A large folder's are made on
+    // several threads, each its own run of the children, in buffers left
+    // uninitialised: zeroing them first would cost as much as the sort.
+    const unsigned threads = n < parallelSortAbove ? 1 : sortThreads();
+    const std::unique_ptr<SortKey[]> keys(new SortKey[n]);
+    const std::unique_ptr<SortKey[]> scratch(new SortKey[n]);
+    const auto runStart = [&](std::size_t r) { return n * r / threads; };
+    std::vector<std::size_t> kept(threads);
+    std::vector<KeySpread> spreads(threads);
+    runTasks(threads, threads, [&](std::size_t r) {
+        std::size_t out = runStart(r);
+        for (std::size_t k = runStart(r); k < runStart(r + 1); ++k) {
+            const NodeIndex child = first + static_cast<NodeIndex>(k);
+            const std::size_t i = checked(child);
+            if (flagBits_[i].contains(NodeFlags::removed))
+                continue;
+            keys[out] = {totalSizes_[i], namePrefix(nameBytes(child)), child};
+            spreads[r].add(keys[out++]);
+        }
+        kept[r] = out - runStart(r);
+    });
+    std::size_t count = 0;
     KeySpread spread;
-    for (NodeIndex child = first; child < first + n; ++child) {
-        const std::size_t i = checked(child);
-        if (flagBits_[i].contains(NodeFlags::removed))
-            continue;
-        keys.push_back({totalSizes_[i], namePrefix(nameBytes(child)), child});
-        spread.add(keys.back());
+    for (std::size_t r = 0; r < threads; ++r) {
+        if (count != runStart(r))
+            std::memmove(&keys[count], &keys[runStart(r)], kept[r] * sizeof(SortKey));
+        count += kept[r];
+        spread.add(spreads[r]);
     }
     // The index as the last key makes the order total, so the unstable sort
     // gives the stable order.
@@ -315,13 +387,14 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
             return na.size() < nb.size();
         return a.index < b.index;
     };
-    std::vector<SortKey> scratch(keys.size());
-    sortKeys(std::span(keys), std::span(scratch), spread.firstVaryingBit(), before,
+    sortKeys(std::span(keys.get(), count), std::span(scratch.get(), count),
+             spread.firstVaryingBit(), before,
              [this](NodeIndex child) { return nameBytes(child); });
-    std::vector<NodeIndex> list;
-    list.reserve(keys.size());
-    for (const SortKey& key : keys)
-        list.push_back(key.index);
+    std::vector<NodeIndex> list(count);
+    runTasks(threads, threads, [&](std::size_t r) {
+        for (std::size_t k = count * r / threads; k < count * (r + 1) / threads; ++k)
+            list[k] = keys[k].index;
+    });
     return sortedCache_.emplace(node, std::move(list)).first->second;
 }
 
