@@ -120,6 +120,7 @@ SunburstRenderer::Rings SunburstRenderer::decorations(const SunburstScene& scene
         }
     }
     rings.accent = scene.accentColor;
+    rings.halo = scene.separatorColor;
     return rings;
 }
 
@@ -224,12 +225,16 @@ void SunburstRenderer::paintRings(const Rings& rings, QPainter& painter, const Q
     }
 
     if (rings.selection && !rings.selection->isEmpty() &&
-        rings.selection->bounds.adjusted(-2, -2, 2, 2).intersects(area)) {
-        QPen pen(rings.accent, 2.5);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
+        rings.selection->bounds.adjusted(-3, -3, 3, 3).intersects(area)) {
+        // A line of the background's colour under the outline keeps it
+        // apart from a segment of nearly the accent's own colour.
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(polygons.data(*rings.selection), int(rings.selection->count));
+        for (const auto& [color, width] : {std::pair{rings.halo, 4.5}, {rings.accent, 2.5}}) {
+            QPen pen(color, width);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.drawPolygon(polygons.data(*rings.selection), int(rings.selection->count));
+        }
     }
 }
 
@@ -287,7 +292,7 @@ void SunburstRenderer::buildLayer(const SunburstScene& scene, const Outlines& ou
     const QRect device(QPoint(0, 0), (scene.size * ratio).toSize());
     layerRect_ = bounds.isEmpty() ? QRect()
                                   : QTransform::fromScale(ratio, ratio)
-                                            .mapRect(bounds.adjusted(-2, -2, 2, 2))
+                                            .mapRect(bounds.adjusted(-3, -3, 3, 3))
                                             .toAlignedRect() &
                                         device;
     if (layerRect_.isEmpty()) {

@@ -58,6 +58,7 @@ private:
         QColor hatchColor;
         std::optional<SectorPolygons::Range> selection;
         QColor accent;
+        QColor halo; // under the selection's outline
     };
     // The polygons of every segment of a frame, in scene order.
     struct Outlines {
