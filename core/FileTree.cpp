@@ -353,14 +353,16 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
     std::vector<KeySpread> spreads(threads);
     runTasks(threads, threads, [&](std::size_t r) {
         std::size_t out = runStart(r);
+        KeySpread local;
         for (std::size_t k = runStart(r); k < runStart(r + 1); ++k) {
             const NodeIndex child = first + static_cast<NodeIndex>(k);
             const std::size_t i = checked(child);
             if (flagBits_[i].contains(NodeFlags::removed))
                 continue;
             keys[out] = {totalSizes_[i], namePrefix(nameBytes(child)), child};
-            spreads[r].add(keys[out++]);
+            local.add(keys[out++]);
         }
+        spreads[r] = local;
         kept[r] = out - runStart(r);
     });
     std::size_t count = 0;
@@ -390,11 +392,10 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
     sortKeys(std::span(keys.get(), count), std::span(scratch.get(), count),
              spread.firstVaryingBit(), before,
              [this](NodeIndex child) { return nameBytes(child); });
-    std::vector<NodeIndex> list(count);
-    runTasks(threads, threads, [&](std::size_t r) {
-        for (std::size_t k = count * r / threads; k < count * (r + 1) / threads; ++k)
-            list[k] = keys[k].index;
-    });
+    std::vector<NodeIndex> list;
+    list.reserve(count);
+    for (std::size_t k = 0; k < count; ++k)
+        list.push_back(keys[k].index);
     return sortedCache_.emplace(node, std::move(list)).first->second;
 }
 
