@@ -48,7 +48,7 @@ Outcome runScanFunction(const ScanFunction& scan, const std::string& path,
 AppState::AppState(QObject* parent) : AppState(Services{}, parent) {}
 
 QString AppState::aiUnavailableHelp() {
-    return QStringLiteral("AI needs Claude Code, which requires macOS 13 or later.");
+    return ClaudeCLI::requiresNewerMacOSHelp();
 }
 
 AppState::AppState(Services services, QObject* parent)

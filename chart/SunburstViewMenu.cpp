@@ -52,7 +52,7 @@ std::unique_ptr<QMenu> SunburstView::contextMenu(QPointF point) {
         ask->setIcon(symbolIcon(Symbol::sparkles, uiColor(UiColor::secondaryLabel, palette()), 16));
         if (ClaudeCLI::requiresNewerMacOS()) {
             ask->setEnabled(false);
-            ask->setToolTip(tr("AI needs Claude Code, which requires macOS 13 or later."));
+            ask->setToolTip(ClaudeCLI::requiresNewerMacOSHelp());
         }
     }
     menu->addSeparator();

@@ -85,6 +85,10 @@ bool requiresNewerMacOS() {
     return false;
 }
 
+QString requiresNewerMacOSHelp() {
+    return QStringLiteral("AI needs Claude Code, which requires macOS 13 or later.");
+}
+
 QString loginShell() {
     const QString zsh = QStringLiteral("/bin/zsh");
     if (isExecutableFile(zsh))

@@ -77,6 +77,8 @@ struct Options {
 // Always false here: the tool's availability is never checked in advance, a
 // missing tool is reported by the request that needs it.
 bool requiresNewerMacOS();
+// What the interface says where an AI feature is unavailable for that reason.
+QString requiresNewerMacOSHelp();
 
 // The shell asked for `claude` when the fixed places hold none: /bin/zsh when
 // present, else the user's login shell (passwd entry, else $SHELL); empty when

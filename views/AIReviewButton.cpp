@@ -71,8 +71,7 @@ void AIReviewButton::follow() {
         const bool unavailable = ClaudeCLI::requiresNewerMacOS();
         setEnabled(!unavailable);
         setPlainToolTip(this, unavailable
-                                  ? QStringLiteral("AI needs Claude Code, which requires macOS "
-                                                   "13 or later.")
+                                  ? ClaudeCLI::requiresNewerMacOSHelp()
                                   : QStringLiteral("Claude reviews the biggest folders and marks "
                                                    "the ones that are safe to delete. Only names "
                                                    "and sizes are sent."));

@@ -156,8 +156,7 @@ QWidget* SafeToDeleteList::emptyState() {
     case TriageStatus::Kind::failed:
         break;
     case TriageStatus::Kind::idle:
-        text = unavailable ? QStringLiteral("AI needs Claude Code, which requires macOS 13 or "
-                                            "later.")
+        text = unavailable ? ClaudeCLI::requiresNewerMacOSHelp()
                            : tr("Let Claude find caches, build folders and logs you can delete "
                                 "without losing anything.");
         break;
