@@ -346,6 +346,9 @@ AdvisorSheetPresenter::AdvisorSheetPresenter(std::shared_ptr<MainViewModel> mode
 }
 
 AdvisorSheetPresenter::~AdvisorSheetPresenter() {
+    // The request stays with the model: closing the sheet here dismisses nothing.
+    if (AdvisorSheet* sheet = sheet_.data())
+        sheet->blockSignals(true);
     closeSheet();
 }
 

@@ -10,6 +10,7 @@
 #include "views/kit/Controls.h"
 #include "views/kit/ElidedLabel.h"
 #include "views/kit/Layouts.h"
+#include "views/kit/StyleBinding.h"
 #include "views/kit/Symbols.h"
 
 #include <QAction>
@@ -54,7 +55,9 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setMinimumSectionSize(1);
-    view_->verticalHeader()->setDefaultSectionSize(ContentsDelegate::rowHeight());
+    // Rows follow the application's font, as the delegate's fonts do.
+    StyleBinding::of(view_).setFontApplier(
+        [this] { view_->verticalHeader()->setDefaultSectionSize(ContentsDelegate::rowHeight()); });
     view_->setShowGrid(false);
     view_->setWordWrap(false);
     view_->setCornerButtonEnabled(false);
@@ -143,10 +146,7 @@ QMenu* ContentsList::menuFor(NodeIndex node) {
     askAction_->setVisible(tree.isAlive(node) && tree.path(node).has_value());
     const bool aiUnavailable = ClaudeCLI::requiresNewerMacOS();
     askAction_->setEnabled(!aiUnavailable);
-    askAction_->setToolTip(aiUnavailable
-                               ? QStringLiteral("AI needs Claude Code, which requires macOS 13 "
-                                                "or later.")
-                               : QString());
+    askAction_->setToolTip(aiUnavailable ? ClaudeCLI::requiresNewerMacOSHelp() : QString());
     collectAction_->setEnabled(!vm_->policy().reason(node, tree).has_value());
     dontSuggestAction_->setVisible(canStopSuggesting(tree, node));
     return menu_;
