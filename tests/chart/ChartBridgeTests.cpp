@@ -1,5 +1,6 @@
 // How the adapter copies the model into the chart view.
 #include "tests/chart/ChartFixture.h"
+#include "tests/support/Waiting.h"
 
 using namespace ChartFixture;
 using namespace TestTree;
@@ -67,10 +68,10 @@ TEST_F(ChartBridge, AnotherTreeAppearsAtOnce) {
     EXPECT_FALSE(view->animation().isRunning());
 
     // The view now acts on the new model.
-    click(*view, view->chartGeometry().center(), 1000);
-    EXPECT_EQ(otherModel->focus(), DiskCore::FileTree::root);
-    otherModel->navigate(DiskCore::FileTree::root);
-    EXPECT_EQ(model->focus(), DiskCore::FileTree::root);
+    ASSERT_FALSE(view->slice()->segments.empty());
+    click(*view, middleOf(*view, 0), 1000);
+    EXPECT_EQ(otherModel->selection(), view->slice()->segments[0].node);
+    EXPECT_FALSE(model->selection().has_value());
 }
 
 TEST_F(ChartBridge, HatchingAloneRedrawsFromTheCache) {
@@ -83,8 +84,7 @@ TEST_F(ChartBridge, HatchingAloneRedrawsFromTheCache) {
     EXPECT_FALSE(view->hatchedKeys().empty());
     EXPECT_EQ(view->revision(), revision);
     EXPECT_FALSE(view->animation().isRunning());
-    QApplication::processEvents();
-    EXPECT_GE(paints.count, 1);
+    EXPECT_TRUE(Testing::waitFor([&] { return paints.count >= 1; }));
     EXPECT_EQ(view->renderer().pathBuilds(), builds);
 }
 
@@ -94,8 +94,7 @@ TEST_F(ChartBridge, TheListsHoverRedrawsWithoutANewSlice) {
     PaintCounter paints(*view);
     model->highlight().setHovered(B);
     EXPECT_EQ(view->highlightedNode(), B);
-    QApplication::processEvents();
-    EXPECT_GE(paints.count, 1);
+    EXPECT_TRUE(Testing::waitFor([&] { return paints.count >= 1; }));
     model->highlight().setHovered(std::nullopt);
     EXPECT_EQ(view->highlightedNode(), std::nullopt);
     EXPECT_EQ(view->revision(), revision);

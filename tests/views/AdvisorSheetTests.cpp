@@ -14,8 +14,7 @@ using DiskCore::NodeIndex;
 namespace {
 
 // Waits while $HOME/hold exists, then answers $HOME/answer.
-const char* const tool = R"(cat > /dev/null
-echo $$ > "$HOME/pid"
+const std::string tool = "cat > /dev/null; " + ClaudeStandIn::recordPid("pid") + R"(
 while [ -e "$HOME/hold" ]; do sleep 0.02; done
 cat "$HOME/answer")";
 
@@ -38,7 +37,7 @@ protected:
         odd = t["<b>x%2"];
         guarded = t["etc"];
         model = modelOf(t);
-        model->setClaudeOptions(stand.options(10s));
+        model->setClaudeOptions(stand.options());
         window.resize(800, 700);
         window.show();
         presenter = new AdvisorSheetPresenter(model, &window);

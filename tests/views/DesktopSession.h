@@ -13,10 +13,11 @@
 
 // The real executable on a virtual X server of its own (Xvfb) and in a D-Bus
 // session of its own (dbus-run-session), driven with real input through
-// xdotool. The X server picks a free display number itself, so that sessions
-// started at once never race for one. The server, and the run (the buses, the
-// accessibility services they start, the application), are each one process
-// group that ends with this object, also when a test gives up half-way.
+// xdotool. The display number is picked at random and tried until a server
+// starts on it and answers, so that sessions started at once seldom meet. The
+// server, and the run (the buses, the accessibility services they start, the
+// application), are each one process group that ends with this object, also
+// when a test gives up half-way.
 class DesktopSession {
 public:
     DesktopSession() = default;

@@ -242,7 +242,7 @@ TEST_F(MainScreenTest, PictureOfTheReviewBanner) {
                         dir("node_modules", {file("blob", 300 * MiB)}), file("notes.txt", MiB)},
                        "/data/Projects");
     show(modelOf(built));
-    vm->setClaudeOptions(tool.options(20s));
+    vm->setClaudeOptions(tool.options());
     QTest::mouseClick(bar->reviewButton(), Qt::LeftButton);
     ASSERT_TRUE(vm->triage().isRunning());
     settle();

@@ -95,10 +95,20 @@ protected:
         tool.install(firstTool);
         ReviewingView* view = reviewing(320);
         if (view) {
+            // How the found line's fade went, seen as it happens: a loaded
+            // machine may be slower than the fade itself.
+            QGraphicsOpacityEffect* fade = view->foundFade();
+            QObject::connect(fade, &QGraphicsEffect::enabledChanged, fade,
+                             [this](bool enabled) { fadeWasEnabled |= enabled; });
+            QObject::connect(
+                fade, &QGraphicsOpacityEffect::opacityChanged, fade,
+                [this](qreal opacity) { leastFadeOpacity = std::min(leastFadeOpacity, opacity); });
             EXPECT_TRUE(waitFor([view] { return !view->model()->safeSet().isEmpty(); }));
         }
         return view;
     }
+    bool fadeWasEnabled = false;
+    qreal leastFadeOpacity = 1;
 
     // Whether exactly the first widgets of the screen show, of the two lists.
     bool onlyVisible(const std::vector<QWidget*>& shown,
@@ -203,8 +213,8 @@ TEST_F(ReviewingScreenTest, TheFirstMarkFadesInAndSkipKeepsTheMarksFoundSoFar) {
                   formattedByteCount(model->safeSet().totalSize(model->tree())) +
                   " safe to delete");
     // It fades in, then draws plainly.
-    EXPECT_TRUE(view->foundFade()->isEnabled());
-    EXPECT_LT(view->foundFade()->opacity(), 1.0);
+    EXPECT_TRUE(fadeWasEnabled);
+    EXPECT_LT(leastFadeOpacity, 1.0);
     ASSERT_TRUE(waitFor([&] { return !view->foundFade()->isEnabled(); }));
     EXPECT_DOUBLE_EQ(view->foundFade()->opacity(), 1.0);
 

@@ -185,7 +185,7 @@ printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cac
                         dir("c", {file("blob", 60 * MiB)})},
                        "/data/scan");
     show(modelOf(built));
-    vm->setClaudeOptions(tool.options(20s));
+    vm->setClaudeOptions(tool.options());
     vm->setSidebarTab(SidebarTab::safeToDelete);
     EXPECT_TRUE(labelTexts(safe()).contains("Let Claude find caches, build folders and logs you "
                                             "can delete without losing anything."));

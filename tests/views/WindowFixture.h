@@ -4,6 +4,7 @@
 #include "platform/ScanTarget.h"
 #include "tests/app/AppStateFixture.h"
 #include "tests/support/ScreenShots.h"
+#include "tests/support/Waiting.h"
 #include "views/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,7 @@ protected:
 template <class D> void answerNextDialog(std::function<void(D&)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(Testing::waitLimit);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, answer = std::move(answer)] {
         if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
             timer->stop();
