@@ -257,15 +257,18 @@ TEST_F(ReviewTest, StoppingEndsTheToolsAndKeepsTheMarks) {
         EXPECT_EQ(model->triage(), withMark ? TriageStatus::finished(0) : TriageStatus::idle());
         EXPECT_TRUE(allGone(group));
         EXPECT_EQ(marked(*model), withMark ? std::set<NodeIndex>{group[0]} : std::set<NodeIndex>{});
+        // The fourth batch may have taken the first one's place before the stop.
+        const std::size_t fourthRuns = pids(group[3]).size();
 
-        // Nothing of the stopped review arrives later; stopping again changes nothing.
+        // Nothing of the stopped review arrives or starts later; stopping again
+        // changes nothing.
         const std::size_t written = statuses.size();
         for (const NodeIndex head : group)
             release(head);
         model->stopTriage();
         settle();
         EXPECT_EQ(statuses.size(), written);
-        EXPECT_FALSE(started(group[3]));
+        EXPECT_EQ(pids(group[3]).size(), fourthRuns);
         for (const NodeIndex head : group)
             QFile::remove(tool.homePath(QStringLiteral("go-%1").arg(head)));
     }

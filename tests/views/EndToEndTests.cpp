@@ -233,9 +233,10 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     ASSERT_TRUE(user.click(onName));
     ASSERT_TRUE(user.waitUntil([&] { return tree.has(*row, AccessibilityClient::selected); }));
 
-    // Its menu: "Add to Collector".
+    // Its menu, from the keyboard (Shift+F10): "Add to Collector". A right
+    // click there can meet the row's tooltip on a busy machine.
     const int mark = tree.shownMark();
-    ASSERT_TRUE(user.click(onName, 3));
+    ASSERT_TRUE(user.key(QStringLiteral("shift+F10")));
     const std::optional<Accessible> collect = user.waitFor([&]() -> std::optional<Accessible> {
         for (const Accessible& shown : tree.shownSince(mark)) {
             if (tree.role(shown) != QLatin1String("popup menu"))
