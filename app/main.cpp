@@ -1,8 +1,8 @@
-#include "app/AppState.h"
+#include "kit/Symbols.h"
 #include "model/NeverSuggestStore.h"
+#include "state/AppState.h"
 #include "views/FolderDialogs.h"
 #include "views/MainWindow.h"
-#include "views/kit/Symbols.h"
 
 #include <QApplication>
 

@@ -11,9 +11,9 @@
 
 #include "bench/BenchTrees.h"
 #include "chart/SunburstView.h"
+#include "kit/Symbols.h"
 #include "model/MainViewModel.h"
 #include "views/ChartPane.h"
-#include "views/kit/Symbols.h"
 
 #include <QApplication>
 #include <QImage>

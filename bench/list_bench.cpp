@@ -9,10 +9,10 @@
 // widget tests draw it.
 
 #include "bench/BenchTrees.h"
+#include "kit/Symbols.h"
 #include "model/MainViewModel.h"
 #include "views/ContentsDelegate.h"
 #include "views/ContentsList.h"
-#include "views/kit/Symbols.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "chart/ChartOverlays.h"
 
+#include "kit/PlainText.h"
+#include "kit/Symbols.h"
+#include "kit/UiColors.h"
+#include "kit/UiFont.h"
+#include "kit/WrappedText.h"
 #include "model/Formatting.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiColors.h"
-#include "views/kit/UiFont.h"
-#include "views/kit/WrappedText.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "chart/DragBadge.h"
 
-#include "views/kit/UiFont.h"
+#include "kit/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "chart/SunburstView.h"
 
 #include "chart/ChartOverlays.h"
-#include "views/kit/UiColors.h"
+#include "kit/UiColors.h"
 
 #include <QKeyEvent>
 #include <QLineF>

@@ -2,11 +2,11 @@
 #include "chart/ChartOverlays.h"
 #include "chart/DragBadge.h"
 #include "chart/SunburstView.h"
+#include "kit/Symbols.h"
+#include "kit/UiColors.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
 #include "model/NodeDrag.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiColors.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>

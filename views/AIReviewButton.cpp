@@ -1,12 +1,12 @@
 #include "views/AIReviewButton.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/Spinner.h"
+#include "kit/SymbolLabel.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/Spinner.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "views/AdvisorSheet.h"
 
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/Spinner.h"
+#include "kit/Symbols.h"
+#include "kit/UiColors.h"
+#include "kit/UiFont.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/Spinner.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiColors.h"
-#include "views/kit/UiFont.h"
 
 #include <QFontInfo>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "views/Breadcrumbs.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/PlainText.h"
+#include "kit/SymbolLabel.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -2,9 +2,9 @@
 
 #include "chart/SunburstChart.h"
 #include "chart/SunburstView.h"
+#include "kit/Controls.h"
 #include "model/MainViewModel.h"
 #include "views/HatchLegend.h"
-#include "views/kit/Controls.h"
 
 #include <QLabel>
 #include <QResizeEvent>

@@ -1,8 +1,8 @@
 #include "views/CollectButton.h"
 
+#include "kit/Controls.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
 
 CollectButton::CollectButton(MainViewModel& vm, DiskCore::NodeIndex node, QWidget* parent)
     : SymbolButton(Symbol::trayAndArrowDown, UiColor::secondaryLabel, 16, parent), vm_(vm),

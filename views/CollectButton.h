@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/NodeTypes.h"
-#include "views/kit/SymbolButton.h"
+#include "kit/SymbolButton.h"
 
 class MainViewModel;
 

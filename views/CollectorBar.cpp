@@ -1,15 +1,15 @@
 #include "views/CollectorBar.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/PlainText.h"
+#include "kit/SymbolButton.h"
+#include "kit/SymbolLabel.h"
+#include "kit/WrappedText.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "model/NodeDrag.h"
 #include "views/CollectorChip.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolButton.h"
-#include "views/kit/SymbolLabel.h"
-#include "views/kit/WrappedText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,13 +1,13 @@
 #include "views/CollectorChip.h"
 
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/Layouts.h"
+#include "kit/SymbolButton.h"
+#include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/SymbolButton.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "views/ContentsDelegate.h"
 
+#include "kit/PlainText.h"
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+#include "kit/UiFont.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/Shapes.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiFont.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

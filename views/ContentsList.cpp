@@ -1,5 +1,10 @@
 #include "views/ContentsList.h"
 
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/Layouts.h"
+#include "kit/StyleBinding.h"
+#include "kit/Symbols.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
@@ -7,11 +12,6 @@
 #include "views/ContentsDelegate.h"
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/StyleBinding.h"
-#include "views/kit/Symbols.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "views/DeleteConfirmation.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/PlainText.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "views/DeletionReportText.h"
 
+#include "kit/PlainText.h"
 #include "model/Formatting.h"
-#include "views/kit/PlainText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "views/FolderDialogs.h"
 
-#include "views/kit/PlainText.h"
+#include "kit/PlainText.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

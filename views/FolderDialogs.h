@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FolderPanel.h"
+#include "state/FolderPanel.h"
 
 #include <QList>
 #include <QUrl>

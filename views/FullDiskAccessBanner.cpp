@@ -1,10 +1,10 @@
 #include "views/FullDiskAccessBanner.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/SymbolLabel.h"
 #include "platform/AppIdentity.h"
 #include "platform/FullDiskAccess.h"
-#include "views/kit/Controls.h"
-#include "views/kit/SymbolLabel.h"
+#include "state/AppState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

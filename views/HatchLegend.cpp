@@ -1,7 +1,7 @@
 #include "views/HatchLegend.h"
 
-#include "views/kit/UiColors.h"
-#include "views/kit/UiFont.h"
+#include "kit/UiColors.h"
+#include "kit/UiFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "views/LastScanLabel.h"
 
+#include "kit/Controls.h"
+#include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
-#include "views/kit/Controls.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

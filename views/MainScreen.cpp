@@ -1,7 +1,9 @@
 #include "views/MainScreen.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
 #include "model/MainViewModel.h"
+#include "state/AppState.h"
 #include "views/AdvisorSheet.h"
 #include "views/ChartPane.h"
 #include "views/CollectorBar.h"
@@ -9,8 +11,6 @@
 #include "views/DeletionReportText.h"
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
 
 #include <QFrame>
 #include <QMessageBox>

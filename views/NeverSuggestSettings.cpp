@@ -1,14 +1,14 @@
 #include "views/NeverSuggestSettings.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/PlainText.h"
+#include "kit/SymbolButton.h"
+#include "kit/Symbols.h"
 #include "model/Formatting.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/FileManager.h"
+#include "state/AppState.h"
 #include "views/FolderDialogs.h"
-#include "views/kit/Controls.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolButton.h"
-#include "views/kit/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>

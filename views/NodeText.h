@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/FileTree.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiColors.h"
+#include "kit/Symbols.h"
+#include "kit/UiColors.h"
 
 #include <QColor>
 #include <QString>

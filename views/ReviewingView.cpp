@@ -1,13 +1,13 @@
 #include "views/ReviewingView.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/KeyButtons.h"
+#include "kit/Spinner.h"
+#include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/KeyButtons.h"
-#include "views/kit/Spinner.h"
-#include "views/kit/SymbolLabel.h"
+#include "state/AppState.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "views/SafeRow.h"
 
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/Layouts.h"
+#include "kit/PlainText.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/CollectButton.h"
 #include "views/NodeText.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/PlainText.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

@@ -1,15 +1,15 @@
 #include "views/SafeToDeleteList.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/LinkButton.h"
+#include "kit/SymbolLabel.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
 #include "views/SafeRow.h"
 #include "views/TriageBanner.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/LinkButton.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QAction>
 #include <QCheckBox>

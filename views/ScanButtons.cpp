@@ -1,10 +1,10 @@
 #include "views/ScanButtons.h"
 
-#include "app/AppState.h"
+#include "state/AppState.h"
 
-#include "views/kit/Controls.h"
-#include "views/kit/KeyButtons.h"
-#include "views/kit/Symbols.h"
+#include "kit/Controls.h"
+#include "kit/KeyButtons.h"
+#include "kit/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "views/ScanningView.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/KeyButtons.h"
+#include "kit/Spinner.h"
 #include "model/Formatting.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/KeyButtons.h"
-#include "views/kit/Spinner.h"
+#include "state/AppState.h"
 
 #include <QFile>
 #include <QHBoxLayout>

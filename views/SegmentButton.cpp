@@ -1,6 +1,6 @@
 #include "views/SegmentButton.h"
 
-#include "views/kit/UiColors.h"
+#include "kit/UiColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

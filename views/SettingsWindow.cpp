@@ -1,7 +1,7 @@
 #include "views/SettingsWindow.h"
 
+#include "kit/Symbols.h"
 #include "platform/UserDefaults.h"
-#include "views/kit/Symbols.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

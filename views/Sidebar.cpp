@@ -1,12 +1,12 @@
 #include "views/Sidebar.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/ContentsList.h"
 #include "views/SafeToDeleteList.h"
 #include "views/SegmentButton.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
 
 #include <QButtonGroup>
 #include <QFrame>

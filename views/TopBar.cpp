@@ -1,12 +1,12 @@
 #include "views/TopBar.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/SymbolLabel.h"
 #include "model/MainViewModel.h"
+#include "state/AppState.h"
 #include "views/AIReviewButton.h"
 #include "views/Breadcrumbs.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

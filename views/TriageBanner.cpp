@@ -1,10 +1,10 @@
 #include "views/TriageBanner.h"
 
+#include "kit/Controls.h"
+#include "kit/Layouts.h"
+#include "kit/Spinner.h"
+#include "kit/SymbolLabel.h"
 #include "model/MainViewModel.h"
-#include "views/kit/Controls.h"
-#include "views/kit/Layouts.h"
-#include "views/kit/Spinner.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

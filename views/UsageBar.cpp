@@ -1,7 +1,7 @@
 #include "views/UsageBar.h"
 
-#include "views/kit/Shapes.h"
-#include "views/kit/UiColors.h"
+#include "kit/Shapes.h"
+#include "kit/UiColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,12 +1,12 @@
 #include "views/VolumePickerView.h"
 
-#include "app/AppState.h"
+#include "kit/Controls.h"
+#include "kit/SymbolLabel.h"
+#include "kit/Symbols.h"
 #include "model/MainViewModel.h"
+#include "state/AppState.h"
 #include "views/FullDiskAccessBanner.h"
 #include "views/VolumeRows.h"
-#include "views/kit/Controls.h"
-#include "views/kit/SymbolLabel.h"
-#include "views/kit/Symbols.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "views/VolumeRows.h"
 
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/Symbols.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/LastScanLabel.h"
 #include "views/UsageBar.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/Symbols.h"
 
 #include <QFile>
 #include <QHBoxLayout>

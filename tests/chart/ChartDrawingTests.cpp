@@ -3,10 +3,10 @@
 #include "chart/ChartOverlays.h"
 #include "chart/SectorPolygons.h"
 #include "chart/SunburstRenderer.h"
+#include "kit/UiColors.h"
 #include "model/Formatting.h"
 #include "model/NodePalette.h"
 #include "tests/chart/ChartFixture.h"
-#include "views/kit/UiColors.h"
 
 #include <QPolygonF>
 

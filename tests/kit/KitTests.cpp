@@ -1,13 +1,13 @@
+#include "kit/Controls.h"
+#include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
+#include "kit/Spinner.h"
+#include "kit/SymbolButton.h"
+#include "kit/Symbols.h"
+#include "kit/UiColors.h"
+#include "kit/UiFont.h"
+#include "kit/WrappedText.h"
 #include "tests/support/ScreenShots.h"
-#include "views/kit/Controls.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/Spinner.h"
-#include "views/kit/SymbolButton.h"
-#include "views/kit/Symbols.h"
-#include "views/kit/UiColors.h"
-#include "views/kit/UiFont.h"
-#include "views/kit/WrappedText.h"
 
 #include <gtest/gtest.h>
 

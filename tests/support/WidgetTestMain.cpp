@@ -1,4 +1,4 @@
-#include "views/kit/Symbols.h"
+#include "kit/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+#include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
+#include "kit/SymbolButton.h"
+#include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/NodeDrag.h"
 #include "tests/platform/TrashSandbox.h"
@@ -9,10 +13,6 @@
 #include "views/DeletionReportText.h"
 #include "views/NodeText.h"
 #include "views/TopBar.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolButton.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

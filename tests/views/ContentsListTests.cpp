@@ -1,3 +1,4 @@
+#include "kit/PlainText.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
 #include "model/NodeDrag.h"
@@ -8,7 +9,6 @@
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
 #include "views/Sidebar.h"
-#include "views/kit/PlainText.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>

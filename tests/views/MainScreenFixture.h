@@ -2,8 +2,8 @@
 
 #include "core/Scanner.h"
 #include "model/MainViewModel.h"
-#include "tests/app/AppStateFixture.h"
 #include "tests/core/ScanFixture.h"
+#include "tests/state/AppStateFixture.h"
 #include "views/MainScreen.h"
 
 #include <gtest/gtest.h>

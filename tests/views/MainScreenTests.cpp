@@ -1,4 +1,6 @@
 #include "chart/SunburstView.h"
+#include "kit/PlainText.h"
+#include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
 #include "tests/model/ClaudeStandIn.h"
@@ -12,8 +14,6 @@
 #include "views/SegmentButton.h"
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolLabel.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

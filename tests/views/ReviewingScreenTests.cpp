@@ -1,8 +1,8 @@
+#include "kit/ElidedLabel.h"
 #include "model/Formatting.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/views/WindowFixture.h"
 #include "views/ReviewingView.h"
-#include "views/kit/ElidedLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,9 +1,9 @@
+#include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
+#include "kit/Spinner.h"
 #include "model/Formatting.h"
 #include "tests/views/WindowFixture.h"
 #include "views/ScanningView.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/Spinner.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,9 +1,9 @@
+#include "kit/PlainText.h"
+#include "kit/SymbolButton.h"
 #include "platform/UserDefaults.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
 #include "views/SettingsWindow.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/SymbolButton.h"
 
 #include <QAction>
 #include <QFileDialog>

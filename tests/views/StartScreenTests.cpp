@@ -1,3 +1,6 @@
+#include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
+#include "kit/UiColors.h"
 #include "model/Formatting.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FullDiskAccessBanner.h"
@@ -6,9 +9,6 @@
 #include "views/UsageBar.h"
 #include "views/VolumePickerView.h"
 #include "views/VolumeRows.h"
-#include "views/kit/ElidedLabel.h"
-#include "views/kit/PlainText.h"
-#include "views/kit/UiColors.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "model/NeverSuggestStore.h"
 #include "platform/ScanTarget.h"
-#include "tests/app/AppStateFixture.h"
+#include "tests/state/AppStateFixture.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/support/Waiting.h"
 #include "views/MainWindow.h"

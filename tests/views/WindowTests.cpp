@@ -1,3 +1,4 @@
+#include "kit/UiColors.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
 #include "views/FullDiskAccessBanner.h"
@@ -5,7 +6,6 @@
 #include "views/ScanningView.h"
 #include "views/SettingsWindow.h"
 #include "views/VolumePickerView.h"
-#include "views/kit/UiColors.h"
 
 #include <QAction>
 #include <QCheckBox>
