@@ -23,25 +23,26 @@ bool isWhole(double value) {
     return std::abs(value - std::round(value)) < 1e-9;
 }
 
-void paintBand(const Target& target, const QRect& rows, int index, const Paint& paint) {
-    QImage& image = *target.image;
-    const int bytesPerPixel = image.depth() / 8;
-    // A view of the band's pixels; the image's own pointer, so no copy is made.
-    auto* bits = const_cast<uchar*>(image.constBits()) +
-                 qsizetype(rows.y()) * image.bytesPerLine() + qsizetype(rows.x()) * bytesPerPixel;
-    QImage part(bits, rows.width(), rows.height(), image.bytesPerLine(), image.format());
+// What one band needs, worked out before any band starts. Band threads share
+// nothing that they might write: not even the target's transform, which fills
+// a cache of its type the first time it is multiplied or inverted.
+struct Plan {
+    uchar* bits = nullptr; // the band's first pixel
+    qsizetype bytesPerLine = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    QRegion clip; // in the band's pixels; empty: no limit
+    Band band;    // but for the image, which the band makes itself
+};
+
+void paintBand(const Plan& plan, const Paint& paint) {
+    const QRect& rows = plan.band.device;
+    QImage part(plan.bits, rows.width(), rows.height(), plan.bytesPerLine, plan.format);
     QPainter painter(&part);
-    if (!target.clip.isEmpty())
-        painter.setClipRegion(target.clip.translated(-rows.topLeft()));
-    const QTransform toPart = target.toImage * QTransform::fromTranslate(-rows.x(), -rows.y());
-    painter.setTransform(toPart);
-    Band band;
+    if (!plan.clip.isEmpty())
+        painter.setClipRegion(plan.clip);
+    painter.setTransform(plan.band.toImage);
+    Band band = plan.band;
     band.image = &part;
-    band.device = rows;
-    band.area = target.toImage.inverted().mapRect(QRectF(rows));
-    band.toImage = toPart;
-    band.clipped = !target.clip.isEmpty();
-    band.index = index;
     paint(painter, band);
 }
 
@@ -86,13 +87,31 @@ void paint(const Target& target, bool parallel, const Paint& paint) {
     const bool threads = parallel && !pool->contains(QThread::currentThread());
     const int count =
         threads ? std::clamp(rows / minimumRows, 1, 2 * std::max(pool->maxThreadCount(), 1)) : 1;
-    const auto rowsOf = [&](int index) {
+    QImage& image = *target.image;
+    const int bytesPerPixel = image.depth() / 8;
+    // The image's own pointer: taking bits() could make it copy itself.
+    auto* bits = const_cast<uchar*>(image.constBits());
+    const QTransform fromImage = target.toImage.inverted();
+    const auto planOf = [&](int index) {
         const int top = target.rect.y() + rows * index / count;
         const int bottom = target.rect.y() + rows * (index + 1) / count;
-        return QRect(target.rect.x(), top, target.rect.width(), bottom - top);
+        const QRect device(target.rect.x(), top, target.rect.width(), bottom - top);
+        Plan plan;
+        plan.bits = bits + qsizetype(device.y()) * image.bytesPerLine() +
+                    qsizetype(device.x()) * bytesPerPixel;
+        plan.bytesPerLine = image.bytesPerLine();
+        plan.format = image.format();
+        if (!target.clip.isEmpty())
+            plan.clip = target.clip.translated(-device.topLeft());
+        plan.band.device = device;
+        plan.band.area = fromImage.mapRect(QRectF(device));
+        plan.band.toImage = target.toImage * QTransform::fromTranslate(-device.x(), -device.y());
+        plan.band.clipped = !target.clip.isEmpty();
+        plan.band.index = index;
+        return plan;
     };
     if (count == 1) {
-        paintBand(target, rowsOf(0), 0, paint);
+        paintBand(planOf(0), paint);
         return;
     }
     // Qt's raster engine hands the spans of every large fill to this same pool
@@ -100,8 +119,9 @@ void paint(const Target& target, bool parallel, const Paint& paint) {
     // their spans themselves instead of waiting on each other.
     QSemaphore done;
     for (int index = 0; index < count; ++index) {
-        pool->start([&target, &paint, &done, rows = rowsOf(index), index] {
-            paintBand(target, rows, index, paint);
+        // Each band's plan is its own copy.
+        pool->start([&paint, &done, plan = planOf(index)] {
+            paintBand(plan, paint);
             done.release();
         });
     }

@@ -26,13 +26,17 @@ struct Band {
     QImage* image = nullptr; // the band's own image: its rows of the target, shared
     QRect device;            // the band's rows, in the target's pixels
     QRectF area;             // the same in the caller's coordinates
-    QTransform toImage;      // the caller's coordinates to the band image's pixels
+    QTransform toImage;      // the caller's coordinates to the band image's pixels (the band's own)
     bool clipped = false;    // the painter keeps some of the band's pixels untouched
     int index = 0;           // 0 for the topmost band
 };
 
-// Paints `band` with `painter`; must touch nothing but its own painter and
-// data that no other thread changes meanwhile.
+// Paints `band` with `painter`. Bands run at once: a band may change only its
+// own painter and band, and only read what they share, which nothing changes
+// meanwhile. Some Qt objects write when read (a QTransform fills a cache of
+// its type when multiplied or inverted, a QPainterPath fills caches of its
+// own, a QImage is not for several threads at all): make such things before
+// the bands start, or let each band make its own.
 using Paint = std::function<void(QPainter& painter, const Band& band)>;
 
 struct Target {

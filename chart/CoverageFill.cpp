@@ -6,6 +6,17 @@
 
 namespace {
 
+// `value` kept from `low` to `high` (low <= high); one that is not a number
+// becomes `high`.
+inline double within(double value, double low, double high) {
+    return std::max(low, std::min(high, value));
+}
+
+// The same as an index.
+inline int toIndex(double value, int low, int high) {
+    return static_cast<int>(within(value, low, high));
+}
+
 // x · a / 255 for the four 8-bit channels of x at once, rounded as QPainter
 // rounds (exact for a = 255).
 inline QRgb byteMul(QRgb x, std::uint32_t a) {
@@ -43,22 +54,24 @@ void CoverageFill::fill(const QPointF* points, std::size_t count, const QTransfo
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF pixel(points[i].x() * toImage.m11() + toImage.dx(),
                             points[i].y() * toImage.m22() + toImage.dy());
+        if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y()))
+            return;
         work_.pixels[i] = pixel;
         top = std::min(top, pixel.y());
         bottom = std::max(bottom, pixel.y());
         left = std::min(left, pixel.x());
         right = std::max(right, pixel.x());
     }
-    const int first = std::max(0, static_cast<int>(std::floor(top)));
-    const int last = std::min(height_, static_cast<int>(std::ceil(bottom)));
+    const int first = toIndex(std::floor(top), 0, height_);
+    const int last = toIndex(std::ceil(bottom), 0, height_);
     if (first >= last || right <= 0 || left >= width_)
         return;
     top_ = first;
     rows_ = last - first;
     // The cells that edges can touch (a cell more on each side for rounding),
     // in 64 blocks at the most.
-    left_ = std::max(0, static_cast<int>(std::floor(left)) - 1);
-    stride_ = std::min(width_ + 2, static_cast<int>(std::ceil(right)) + 3) - left_;
+    left_ = toIndex(std::floor(left) - 1, 0, width_);
+    stride_ = toIndex(std::ceil(right) + 3, left_ + 2, width_ + 2) - left_;
     blockShift_ = 0;
     while (stride_ > (64 << blockShift_))
         ++blockShift_;
@@ -118,11 +131,14 @@ void CoverageFill::addEdge(QPointF from, QPointF to) {
 
 // Adds a line's share of each pixel it passes, as a change of coverage from
 // that pixel on: the row's running sum of the changes is the coverage.
+//
+// The line touches no cell outside the polygon's rows and cells, whatever
+// rounding does: its rows are kept to the polygon's, and where it crosses
+// each row's edge is kept to its own columns (addEdge keeps those within the
+// image) and to the polygon's cells.
 void CoverageFill::addRows(QPointF from, QPointF to) {
     double y0 = from.y() - top_;
     double y1 = to.y() - top_;
-    if (y0 == y1)
-        return;
     double x0 = from.x();
     double x1 = to.x();
     float direction = 1;
@@ -131,13 +147,23 @@ void CoverageFill::addRows(QPointF from, QPointF to) {
         std::swap(x0, x1);
         direction = -1;
     }
+    // A line less than a billionth of a pixel high changes no pixel that can
+    // be seen; leaving it out keeps its slope finite. (Also a level line.)
+    if (!(y1 - y0 > 1e-9))
+        return;
     const double slope = (x1 - x0) / (y1 - y0);
-    const int firstRow = std::max(0, static_cast<int>(std::floor(y0)));
-    const int endRow = std::min(rows_, static_cast<int>(std::ceil(y1)));
-    double x = x0 + (std::max(y0, double(firstRow)) - y0) * slope;
+    // The line's columns within the polygon's cells, less the last one: that
+    // one takes the share right of a line in the pixel before.
+    const double lowest = within(std::min(x0, x1), left_, left_ + stride_ - 2);
+    const double highest = within(std::max(x0, x1), lowest, left_ + stride_ - 2);
+    const auto xAt = [&](double y) { return within(x0 + (y - y0) * slope, lowest, highest); };
+    const int firstRow = toIndex(std::floor(y0), 0, rows_);
+    const int endRow = toIndex(std::ceil(y1), 0, rows_);
+    double x = xAt(std::max(y0, double(firstRow)));
     for (int row = firstRow; row < endRow; ++row) {
         const double dy = std::min(double(row + 1), y1) - std::max(double(row), y0);
-        const double next = x + slope * dy;
+        // Each row's end from the line's start, its own end exactly.
+        const double next = row + 1 >= y1 ? within(x1, lowest, highest) : xAt(row + 1);
         const float d = float(dy) * direction;
         const double lo = std::min(x, next);
         const double hi = std::max(x, next);
@@ -172,8 +198,9 @@ void CoverageFill::addRows(QPointF from, QPointF to) {
             }
             cells[hiCell] += float(d * last);
         }
+        // Every cell written is marked, so that blending leaves it zero again.
         const int firstBlock = std::max(0, loCell >> blockShift_);
-        const int lastBlock = std::min(63, hiCell >> blockShift_);
+        const int lastBlock = std::min(63, std::max(hiCell, loCell + 1) >> blockShift_);
         const std::uint64_t upTo = lastBlock == 63 ? ~0ULL : (1ULL << (lastBlock + 1)) - 1;
         work_.touched[std::size_t(row)] |= upTo & ~((1ULL << firstBlock) - 1);
         x = next;

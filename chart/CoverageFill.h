@@ -30,7 +30,8 @@ public:
     explicit CoverageFill(QImage& image);
 
     // Blends `color` (premultiplied) over the polygon's pixels; `toImage`
-    // maps the points to pixels and may only scale and translate.
+    // maps the points to pixels and may only scale and translate. A polygon
+    // with a point that is not finite is left out.
     void fill(const QPointF* points, std::size_t count, const QTransform& toImage, QRgb color);
 
 private:

@@ -338,15 +338,22 @@ void SunburstRenderer::paintStillFrame(const SunburstScene& scene, QPainter& pai
     if (direct) {
         const QRect onImage = layerRect_.translated(int(std::lround(direct->toImage.dx())),
                                                     int(std::lround(direct->toImage.dy())));
-        // The same pixels without the picture's density: drawn as they are.
-        const QImage picture(layer_.constBits(), layer_.width(), layer_.height(),
-                             layer_.bytesPerLine(), layer_.format());
+        // The same pixels without the picture's density, drawn as they are.
+        // A QImage is not for several threads at once: each band reads them
+        // through an image of its own.
+        const uchar* pixels = layer_.constBits();
+        const QSize pictureSize = layer_.size();
+        const qsizetype bytesPerLine = layer_.bytesPerLine();
+        const QImage::Format pictureFormat = layer_.format();
         BandPainter::paint(*direct, true, [&](QPainter& band, const BandPainter::Band& where) {
             band.setTransform(QTransform::fromTranslate(-where.device.x(), -where.device.y()));
             for (const QRect& around : QRegion(where.device) - QRegion(onImage))
                 band.fillRect(around, scene.separatorColor);
-            if (onImage.intersects(where.device))
+            if (onImage.intersects(where.device)) {
+                const QImage picture(pixels, pictureSize.width(), pictureSize.height(),
+                                     bytesPerLine, pictureFormat);
                 band.drawImage(onImage.topLeft(), picture);
+            }
         });
     } else {
         painter.save();
