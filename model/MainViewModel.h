@@ -14,6 +14,7 @@
 #include "model/TriageRunner.h"
 #include "model/TriageStatus.h"
 #include "platform/ScanTarget.h"
+#include "platform/Trash.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -35,9 +36,6 @@
 
 class HighlightState;
 class NeverSuggestStore;
-namespace Platform::Trash {
-struct Outcome;
-}
 
 // The sidebar's two lists.
 enum class SidebarTab { contents, safeToDelete };
@@ -186,6 +184,7 @@ private:
             DiskCore::NodeIndex node;
             DiskCore::FileURL url;
             std::uint64_t size;
+            Platform::Trash::Item place; // where the scan found it, and what it was
         };
 
         std::vector<Item> items;

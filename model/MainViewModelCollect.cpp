@@ -17,6 +17,18 @@ QString quotedName(const DiskCore::FileTree& tree, NodeIndex node) {
     return QStringLiteral("“") + QString::fromStdString(tree.name(node)) + QStringLiteral("”");
 }
 
+// The node as the move to the Trash takes it: the scanned folder, the names
+// from there down to the node, and its kind.
+Platform::Trash::Item trashItem(const DiskCore::FileTree& tree, NodeIndex node) {
+    Platform::Trash::Item item{QByteArray::fromStdString(tree.rootPath()), {}, tree.kind(node)};
+    const std::vector<NodeIndex> chain = tree.ancestry(node);
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        const std::string_view name = tree.nameBytes(chain[k]);
+        item.names.append(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    return item;
+}
+
 } // namespace
 
 MainViewModel::~MainViewModel() = default;
@@ -131,7 +143,8 @@ void MainViewModel::confirmDeletion() {
     auto run = std::make_unique<Deletion>();
     for (const NodeIndex node : collector_.items()) {
         if (std::optional<DiskCore::FileURL> url = tree_->url(node))
-            run->items.push_back({node, std::move(*url), tree_->size(node)});
+            run->items.push_back(
+                {node, std::move(*url), tree_->size(node), trashItem(*tree_, node)});
     }
     if (run->items.empty())
         return;
@@ -142,11 +155,11 @@ void MainViewModel::confirmDeletion() {
 }
 
 void MainViewModel::startNextMove() {
-    const DiskCore::FileURL url = deletion_->items[deletion_->next].url;
-    deletion_->worker = std::thread([url, model = weak_from_this()] {
+    Platform::Trash::Item item = deletion_->items[deletion_->next].place;
+    deletion_->worker = std::thread([item = std::move(item), model = weak_from_this()] {
         // The run holds the model, so the outcome always finds it; the model
         // is released there if this was the last hold.
-        handToMainThread(model, [outcome = Platform::Trash::move(url)](MainViewModel& self) {
+        handToMainThread(model, [outcome = Platform::Trash::move(item)](MainViewModel& self) {
             self.recordMove(outcome);
         });
     });

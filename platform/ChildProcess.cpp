@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/Fd.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -23,32 +25,6 @@ namespace Platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// An owned file descriptor, closed when replaced or destroyed.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Moves a descriptor above the standard three, so that wiring a child's
 // standard streams can never overwrite another pipe end of the same child.

@@ -1,6 +1,12 @@
 #include "platform/Trash.h"
 
+#include "core/DirListing.h"
+#include "core/FileURL.h"
+#include "platform/Fd.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 #include <array>
 #include <cerrno>
@@ -269,33 +275,44 @@ bool writeAll(int fd, const QByteArray& data) {
 // Renames without ever replacing something already in the Trash. File
 // systems that cannot promise that get a plain rename: the info file, created
 // exclusively first, already reserves the name among the tools that share the Trash.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+int renameNoReplace(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to) {
+    if (renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    return rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
 }
 
-Outcome moveInto(const TrashFolder& trash, const QByteArray& item) {
-    const QByteArray name = item.mid(item.lastIndexOf('/') + 1);
+// A folder of the Trash, opened without following a link at its end.
+Fd openTrashFolder(const QByteArray& path) {
+    return Fd(open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Moves the entry name of the open folder, whose full path is item, into the Trash.
+Outcome moveInto(const TrashFolder& trash, int folder, const QByteArray& name,
+                 const QByteArray& item) {
     const QByteArray recorded =
         trash.topdir.isEmpty() ? item : item.mid(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
     const QByteArray info = "[Trash Info]\nPath=" + percentEncoded(recorded) +
                             "\nDeletionDate=" + localTimestamp() + '\n';
-    const QByteArray filesFolder = joined(trash.root, "files");
-    const QByteArray infoFolder = joined(trash.root, "info");
+    const QByteArray filesPath = joined(trash.root, "files");
+    const Fd files = openTrashFolder(filesPath);
+    if (!files.valid())
+        return failure(errorText(errno));
+    const Fd infos = openTrashFolder(joined(trash.root, "info"));
+    if (!infos.valid())
+        return failure(errorText(errno));
 
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QByteArray candidate = candidateName(name, attempt);
-        const QByteArray target = joined(filesFolder, candidate);
-        if (statOf(target, false))
+        struct stat st {};
+        if (fstatat(files.get(), candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (errno != ENOENT)
             return failure(errorText(errno));
-        const QByteArray infoPath = joined(infoFolder, candidate + infoSuffix.toByteArray());
-        const int fd =
-            open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const QByteArray infoName = candidate + infoSuffix.toByteArray();
+        const int fd = openat(infos.get(), infoName.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -305,63 +322,124 @@ Outcome moveInto(const TrashFolder& trash, const QByteArray& item) {
         const int writeError = errno;
         if (close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
-            unlink(infoPath.constData());
+            unlinkat(infos.get(), infoName.constData(), 0);
             return failure(errorText(error));
         }
-        const int error = renameNoReplace(item, target);
+        const int error = renameNoReplace(folder, name, files.get(), candidate);
         if (error == 0)
-            return {Outcome::Kind::trashed, {}, target};
-        unlink(infoPath.constData());
+            return {Outcome::Kind::trashed, {}, joined(filesPath, candidate)};
+        unlinkat(infos.get(), infoName.constData(), 0);
         if (error == EEXIST)
             continue;
-        if (error == ENOENT && !statOf(item, false) && errno == ENOENT)
+        if (error == ENOENT && fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
             return {Outcome::Kind::alreadyMissing, {}, {}};
         return failure(errorText(error));
     }
     return failure(QStringLiteral("The Trash has no free name left for “%1”.").arg(shown(name)));
 }
 
+Outcome alreadyMissing() {
+    return {Outcome::Kind::alreadyMissing, {}, {}};
+}
+
+// What a failure to reach the item's folder means to the user.
+Outcome unreachable(int error) {
+    switch (error) {
+    case ENOENT:
+        return alreadyMissing();
+    case ELOOP:
+        return failure(
+            QStringLiteral("A folder on its path was replaced by a link after the scan."));
+    case ENOTDIR:
+        return failure(QStringLiteral("A folder on its path is no longer a folder."));
+    default:
+        return failure(errorText(error));
+    }
+}
+
+QString kindName(DiskCore::NodeKind kind) {
+    switch (kind) {
+    case DiskCore::NodeKind::file:
+        return QStringLiteral("file");
+    case DiskCore::NodeKind::directory:
+        return QStringLiteral("folder");
+    case DiskCore::NodeKind::symlink:
+        return QStringLiteral("link");
+    case DiskCore::NodeKind::other:
+    case DiskCore::NodeKind::synthetic:
+        break;
+    }
+    return QStringLiteral("special file");
+}
+
+// The path of an open folder as the system knows it now, links resolved.
+QByteArray pathOf(int folder, const QByteArray& fallback) {
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
+    const ssize_t n = readlink(link.constData(), buffer, sizeof buffer);
+    if (n > 0 && n < static_cast<ssize_t>(sizeof buffer) && buffer[0] == '/')
+        return QByteArray(buffer, n);
+    return realPath(fallback).value_or(absoluteClean(fallback));
+}
+
 } // namespace
 
-Outcome move(const QByteArray& path) {
-    if (path.isEmpty())
-        return failure(QStringLiteral("No item was given to move to the Trash."));
+Outcome move(const Item& item, PathWalk walk) {
+    QByteArray given = item.root;
+    for (const QByteArray& name : item.names)
+        given = joined(given, name);
+    if (item.root.isEmpty() || item.names.isEmpty() || item.kind == DiskCore::NodeKind::synthetic ||
+        !std::all_of(item.names.begin(), item.names.end(), isPlainName))
+        return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(given)));
 
-    const QByteArray absolute = absoluteClean(path);
-    const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
-    if (name.isEmpty() || name == "..")
-        return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(absolute)));
+    // The scanned folder is taken as its path names it now; below it nothing is followed.
+    const Fd root(open(item.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
+    const QByteArrayList folderNames = item.names.first(item.names.size() - 1);
+    const int opened = openFolderBeneath(root.get(), folderNames, walk);
+    if (opened < 0)
+        return unreachable(-opened);
+    const Fd folder(opened);
 
-    const auto itemStat = statOf(absolute, false);
-    const int itemError = errno;
-    if (!itemStat && itemError == ENOENT)
-        return {Outcome::Kind::alreadyMissing, {}, {}};
+    const QByteArray& name = item.names.last();
+    struct stat itemStat {};
+    if (fstatat(folder.get(), name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
+    if (const DiskCore::NodeKind now = DiskCore::nodeKindFromMode(itemStat.st_mode);
+        now != item.kind) {
+        return failure(QStringLiteral("It’s now a %1, no longer the %2 that was scanned.")
+                           .arg(kindName(now), kindName(item.kind)));
+    }
+    struct stat folderStat {};
+    if (fstat(folder.get(), &folderStat) != 0)
+        return failure(errorText(errno));
 
-    // The folder is resolved so that the trash on the right file system is
-    // found and the recorded path leads back to the same place.
-    const QByteArray folder = realPath(parentOf(absolute)).value_or(parentOf(absolute));
-    const QByteArray item = joined(folder, name);
-    const auto folderStat = statOf(folder, true);
-    if (!itemStat && !folderStat)
-        return failure(errorText(itemError));
-    const dev_t device = itemStat ? itemStat->st_dev : folderStat->st_dev;
-    if (itemStat && folderStat && S_ISDIR(itemStat->st_mode) && folderStat->st_dev != device) {
+    // The folder's resolved path finds the Trash on the right file system and
+    // is recorded so that the item can be put back where it was.
+    QByteArray folderPath = pathOf(root.get(), item.root);
+    for (const QByteArray& part : folderNames)
+        folderPath = joined(folderPath, part);
+    const QByteArray itemPath = joined(folderPath, name);
+    const dev_t device = itemStat.st_dev;
+    if (S_ISDIR(itemStat.st_mode) && folderStat.st_dev != device) {
         return failure(QStringLiteral("“%1” is the top of a mounted volume and can’t be moved "
                                       "to the Trash.")
-                           .arg(shown(item)));
+                           .arg(shown(itemPath)));
     }
 
     const QByteArray homeRoot = homeTrashRoot();
-    const QByteArray topdir = topdirOf(folder, device);
+    const QByteArray topdir = topdirOf(folderPath, device);
     // Checked before any Trash folder is created: a refused item changes nothing.
-    for (const QByteArray& root : knownTrashRoots(homeRoot, topdir)) {
-        if (root == item || root.startsWith(item + '/')) {
+    for (const QByteArray& trashRoot : knownTrashRoots(homeRoot, topdir)) {
+        if (trashRoot == itemPath || trashRoot.startsWith(itemPath + '/')) {
             return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
-                               .arg(shown(item)));
+                               .arg(shown(itemPath)));
         }
         // Moving an item that already lies in a Trash would hide it, or every
         // item recorded there, from the tools that list the Trash.
-        if (item.startsWith(root + '/'))
+        if (itemPath.startsWith(trashRoot + '/'))
             return failure(QStringLiteral("“%1” is already in the Trash.").arg(shown(name)));
     }
 
@@ -369,11 +447,20 @@ Outcome move(const QByteArray& path) {
                                                                    : prepareTopdirTrash(topdir);
     if (!choice.folder)
         return failure(choice.problem);
-    return moveInto(*choice.folder, item);
+    return moveInto(*choice.folder, folder.get(), name, itemPath);
 }
 
-Outcome move(const DiskCore::FileURL& url) {
-    return move(QByteArray::fromStdString(url.path));
+Outcome move(const QByteArray& path) {
+    if (path.isEmpty())
+        return failure(QStringLiteral("No item was given to move to the Trash."));
+    const QByteArray absolute = absoluteClean(path);
+    const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "..")
+        return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(absolute)));
+    const auto st = statOf(absolute, false);
+    if (!st)
+        return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
+    return move(Item{parentOf(absolute), {name}, DiskCore::nodeKindFromMode(st->st_mode)});
 }
 
 } // namespace Platform::Trash

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "core/FileURL.h"
+#include "core/NodeTypes.h"
+#include "platform/FolderBeneath.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 namespace Platform {
@@ -28,12 +30,25 @@ struct Outcome {
     QByteArray trashedPath; // trashed: where the item lies now, inside the Trash's files folder
 };
 
-// Moves the item at path (raw file-system bytes; a relative path is taken
-// from the current folder) to the Trash. The item itself is moved, never what
-// a symbolic link points to. Blocking; safe to call from any thread; needs no
-// event loop.
+// An item as a scan found it: the scanned folder, the names that lead from it
+// to the item, and what the item was.
+struct Item {
+    QByteArray root;      // raw path bytes; links in it are followed, as when it was scanned
+    QByteArrayList names; // from the scanned folder down to the item itself, at least one
+    DiskCore::NodeKind kind = DiskCore::NodeKind::file;
+};
+
+// Moves the item to the Trash without following any link below its scanned
+// folder: when a folder on the way has become a link, or the item is no longer
+// the kind of item that was scanned, nothing moves and the outcome is failed
+// with the reason. The item itself is moved, never what a link points to.
+// Blocking; safe to call from any thread; needs no event loop.
+Outcome move(const Item& item, PathWalk walk = PathWalk::automatic);
+
+// Moves the item at path (raw file-system bytes; a relative path is taken from
+// the current folder) as it is now: links on the way to its folder are
+// followed, the item itself is moved, never what a link points to.
 Outcome move(const QByteArray& path);
-Outcome move(const DiskCore::FileURL& url);
 
 } // namespace Trash
 } // namespace Platform

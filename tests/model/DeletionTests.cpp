@@ -1,3 +1,4 @@
+#include "core/Scanner.h"
 #include "platform/Trash.h"
 #include "tests/model/ModelFixture.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace TestTree;
 using DiskCore::NodeIndex;
@@ -220,4 +223,56 @@ TEST_F(DeletionTest, ItemsAlreadyInTheTrashFailWithTheirReason) {
     EXPECT_TRUE(QFileInfo::exists(trash + "/info/old.trashinfo"));
     EXPECT_EQ(QDir(trash + "/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"old"});
+}
+
+// The scan saw P/y.bin; before the move P becomes a link to a folder that holds
+// a file of the same name (mv P P.orig; ln -s elsewhere P).
+TEST_F(DeletionTest, AFolderSwappedForALinkAfterTheScanFailsAndKeepsTheItem) {
+    makeItems({"P/y.bin", "other.bin"});
+    const QString elsewhere = root.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile unseen(elsewhere + "/y.bin");
+    ASSERT_TRUE(unseen.open(QIODevice::WriteOnly) && unseen.write("never seen") == 10);
+    unseen.close();
+
+    const auto model =
+        MainViewModel::make(DiskCore::Scanner().scan(scan.toStdString()),
+                            Platform::ScanTarget{QUrl::fromLocalFile(scan), "scan", {}});
+    const auto nodeAt = [&](const QString& relative) {
+        NodeIndex node = DiskCore::FileTree::root;
+        for (const QString& name : relative.split('/')) {
+            const std::vector<NodeIndex> children = model->tree().children(node);
+            const auto found = std::find_if(children.begin(), children.end(), [&](NodeIndex c) {
+                return model->tree().name(c) == name.toStdString();
+            });
+            EXPECT_NE(found, children.end()) << name.toStdString();
+            node = found == children.end() ? node : *found;
+        }
+        return node;
+    };
+    const NodeIndex y = nodeAt("P/y.bin"), other = nodeAt("other.bin");
+    model->collect(y);
+    model->collect(other);
+    ASSERT_EQ(model->collector().items(), (std::vector<NodeIndex>{y, other}));
+
+    ASSERT_TRUE(QDir().rename(scan + "/P", scan + "/P.orig"));
+    ASSERT_TRUE(QFile::link(elsewhere, scan + "/P"));
+    model->confirmDeletion();
+    ASSERT_TRUE(waitFor([&] { return finished(*model); }));
+
+    const DeletionReport& report = *model->deletionReport();
+    EXPECT_EQ(report.trashed, 1);
+    EXPECT_EQ(report.alreadyMissing, 0);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].path, QFileInfo(scan).canonicalFilePath() + "/P/y.bin");
+    EXPECT_EQ(report.failures[0].message,
+              "A folder on its path was replaced by a link after the scan.");
+    EXPECT_EQ(model->collector().items(), std::vector<NodeIndex>{y});
+    EXPECT_TRUE(model->tree().isAlive(y));
+    EXPECT_FALSE(model->tree().isAlive(other));
+    EXPECT_TRUE(inTrash("other.bin"));
+    EXPECT_FALSE(inTrash("y.bin"));
+    EXPECT_FALSE(QFileInfo::exists(trash + "/info/y.bin.trashinfo"));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/y.bin"));
+    EXPECT_TRUE(inScan("P.orig/y.bin"));
 }
