@@ -19,8 +19,6 @@ QString quotedName(const DiskCore::FileTree& tree, NodeIndex node) {
 
 } // namespace
 
-MainViewModel::~MainViewModel() = default;
-
 void MainViewModel::collect(NodeIndex node) {
     if (deletionRuns() || !isNode(node))
         return;
