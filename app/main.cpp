@@ -1,9 +1,12 @@
 #include "kit/Symbols.h"
 #include "model/NeverSuggestStore.h"
+#include "platform/QuitSignals.h"
+#include "platform/ThreadReaper.h"
 #include "state/AppState.h"
 #include "views/FolderDialogs.h"
 #include "views/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
@@ -14,11 +17,28 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("marrowin"));
     installIconTheme();
 
-    AppState state;
-    MainWindow window(state, NeverSuggestStore::shared());
-    state.setFolderPanel(folderPanelOver(&window));
-    window.show();
-    const int status = QApplication::exec();
-    state.setFolderPanel({});
+    // Handled until the process ends, so that a second request to quit while
+    // the application ends cannot cut the ending short.
+    Platform::QuitSignals quitSignals;
+    int status = 0;
+    {
+        AppState state;
+        MainWindow window(state, NeverSuggestStore::shared());
+        state.setFolderPanel(folderPanelOver(&window));
+        // A logout, `kill` or Ctrl+C in a terminal quits as the Quit command does.
+        QObject::connect(&quitSignals, &Platform::QuitSignals::quitRequested, window.quitAction(),
+                         &QAction::trigger);
+        window.show();
+        status = QApplication::exec();
+
+        // The windows leave the screen before anything is waited for.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->hide();
+        QApplication::sync();
+        state.setFolderPanel({});
+    }
+    // The scan results are gone and their AI requests told to end: wait until
+    // their `claude` processes have ended too.
+    Platform::ThreadReaper::waitUntilIdle();
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "model/HighlightState.h"
 #include "model/NeverSuggestStore.h"
+#include "platform/ThreadReaper.h"
 
 #include <QDir>
 
@@ -27,6 +28,13 @@ MainViewModel::MainViewModel(Passkey, std::shared_ptr<DiskCore::FileTree> tree,
     // Only later changes of the list arrive; the connection ends with the model.
     connect(neverSuggest_, &NeverSuggestStore::pathsChanged, this,
             [this](const QStringList& paths) { applyExclusions(paths); });
+}
+
+MainViewModel::~MainViewModel() {
+    // The AI requests end in the background: their threads hold the model
+    // only weakly and end their `claude` runs before they return.
+    for (AdviceRequest& request : adviceRequests_)
+        Platform::ThreadReaper::reap(std::move(request.thread));
 }
 
 std::optional<std::int64_t> MainViewModel::colorIndex(NodeIndex node) const {

@@ -58,8 +58,10 @@ struct DeletionProgress {
 //
 // Models are shared objects (make()): a running deletion keeps its model alive
 // until it has finished, whoever else lets go of it. Release a model on the
-// main thread. Releasing a model ends its AI requests: their `claude`
-// processes are terminated and their threads joined before it is gone.
+// main thread. Releasing a model ends its AI requests without waiting for
+// them: their `claude` processes are terminated in the background, where
+// Platform::ThreadReaper joins their threads, and nothing of theirs reaches
+// the model any more.
 class MainViewModel : public QObject, public std::enable_shared_from_this<MainViewModel> {
     Q_OBJECT
 

@@ -31,8 +31,6 @@ Platform::Trash::Item trashItem(const DiskCore::FileTree& tree, NodeIndex node) 
 
 } // namespace
 
-MainViewModel::~MainViewModel() = default;
-
 void MainViewModel::collect(NodeIndex node) {
     if (deletionRuns() || !isNode(node))
         return;

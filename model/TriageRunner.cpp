@@ -1,6 +1,7 @@
 #include "model/TriageRunner.h"
 
 #include "model/MainThreadHandOff.h"
+#include "platform/ThreadReaper.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -37,21 +38,22 @@ void TriageRunner::start() {
 void TriageRunner::stop() {
     if (state_ == State::idle || state_ == State::running || state_ == State::ending)
         state_ = State::over;
+    // Each request ends its tool before its thread returns; nobody waits here.
     for (Request& request : running_)
-        request.thread.request_stop();
-    // Each request ends its tool before its thread returns.
+        Platform::ThreadReaper::reap(std::move(request.thread));
     running_.clear();
 }
 
 void TriageRunner::startNext() {
     const qint64 index = static_cast<qint64>(next_++);
     Request request{index, {}};
-    // The runner outlives this thread (it joins every request before it
-    // goes), but not the outcome that waits in the queue.
-    request.thread = std::jthread([this, index, runner = QPointer(this)](std::stop_token stop) {
-        handToMainThread(runner, [index, outcome = Triage::askClaude(
-                                             batches_[static_cast<std::size_t>(index)], index, stop,
-                                             options_)](TriageRunner& self) mutable {
+    // The thread may outlive the runner: it holds its own batch and options,
+    // and hands its outcome over only while the runner exists.
+    request.thread = std::jthread([batch = batches_[static_cast<std::size_t>(index)],
+                                   options = options_, index,
+                                   runner = QPointer(this)](std::stop_token stop) {
+        handToMainThread(runner, [index, outcome = Triage::askClaude(batch, index, stop, options)](
+                                     TriageRunner& self) mutable {
             self.requestEnded(index, std::move(outcome));
         });
     });

@@ -20,7 +20,9 @@
 //   finished() follows once their tools are gone.
 // A cancellation that the runner did not ask for ends the review silently too.
 // stop() and the destructor end the review silently (no further signal) and
-// return once every tool process of the review is gone.
+// return at once: the requests still running end their tools in the
+// background, where Platform::ThreadReaper joins their threads, and hold
+// nothing of the runner.
 class TriageRunner : public QObject {
     Q_OBJECT
 

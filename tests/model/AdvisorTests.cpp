@@ -258,9 +258,48 @@ TEST_F(AdvisorTest, ReleasingTheModelEndsItsRequestsAndLeavesNothingRunning) {
     const QThread* const mainThread = QThread::currentThread();
     model.reset();
     EXPECT_EQ(QThread::currentThread(), mainThread);
-    EXPECT_TRUE(tool.recordedProcessGone(QStringLiteral("pid-alpha")));
-    EXPECT_TRUE(tool.recordedProcessGone(QStringLiteral("pid-beta")));
-    // The outcomes already posted find no model.
+    // The tools end in the background.
+    EXPECT_TRUE(toolEnded(QStringLiteral("alpha")));
+    EXPECT_TRUE(toolEnded(QStringLiteral("beta")));
+    // The outcomes posted find no model.
     settle();
     EXPECT_EQ(states.size(), 2u);
+}
+
+TEST_F(AdvisorTest, LettingGoOfARequestNeverWaitsForAToolThatIgnoresTermination) {
+    enum class Action { dismiss, askAnother, dropModel };
+    for (const Action action : {Action::dismiss, Action::askAnother, Action::dropModel}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        for (const char* file : {"pid-alpha", "pid-beta", "go-alpha", "go-beta"})
+            QFile::remove(tool.homePath(QString::fromLatin1(file)));
+        // The tool ends only when the test lets it answer.
+        tool.install(ClaudeStandIn::ignoringTermination(adviceTool));
+        hold();
+        auto model = makeModel();
+        model->setClaudeOptions(tool.optionsWithoutKill());
+        model->askAI(alpha, false);
+        ASSERT_TRUE(waitFor([&] { return started("alpha"); }));
+        const pid_t pid = tool.read(QStringLiteral("pid-alpha")).trimmed().toInt();
+
+        if (action == Action::dismiss)
+            model->dismissAdvisor();
+        else if (action == Action::askAnother)
+            model->askAI(beta, false);
+        else
+            model.reset();
+        EXPECT_TRUE(Testing::processIsRunning(pid));
+        // The event loop goes on while the tool is still there.
+        EXPECT_TRUE(
+            Testing::holdsWhenAPostedCallRuns([pid] { return Testing::processIsRunning(pid); }));
+
+        release(QStringLiteral("alpha"));
+        EXPECT_TRUE(toolEnded(QStringLiteral("alpha")));
+        if (action == Action::askAnother) {
+            ASSERT_TRUE(waitFor([&] { return started("beta"); }));
+            release(QStringLiteral("beta"));
+            EXPECT_TRUE(toolEnded(QStringLiteral("beta")));
+        }
+        settle();
+        QFile::remove(tool.homePath(QStringLiteral("hold")));
+    }
 }

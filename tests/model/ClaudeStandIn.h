@@ -95,6 +95,18 @@ public:
         return options;
     }
 
+    // A tool that ignores SIGTERM, as does everything it starts.
+    static std::string ignoringTermination(const std::string& body) {
+        return "trap '' TERM\n" + body;
+    }
+    // Options under which such a tool ends only by itself: SIGKILL would come
+    // only after the wait limit.
+    ClaudeCLI::Options optionsWithoutKill() const {
+        ClaudeCLI::Options patient = options();
+        patient.terminationGrace = Testing::waitLimit;
+        return patient;
+    }
+
     // Makes a shell line that records the shell's pid in the file whole
     // (written aside, then renamed), so a test that sees the file can read it.
     static std::string recordPid(const std::string& file) {

@@ -107,6 +107,19 @@ protected:
         }
         return true;
     }
+    // Waits, without handling events, until the tools stopped in the
+    // background have gone.
+    bool toolsEnd(const std::vector<NodeIndex>& ids) const {
+        return Testing::waitWithoutEvents([&] { return allGone(ids); });
+    }
+    bool allRunning(const std::vector<NodeIndex>& ids) const {
+        for (const NodeIndex id : ids) {
+            const std::vector<pid_t> started = pids(id);
+            if (started.empty() || !Testing::processIsRunning(started.back()))
+                return false;
+        }
+        return true;
+    }
     // Lets every request end and delivers what the requests handed back.
     void settle() const {
         EXPECT_TRUE(Testing::threadsBackTo(threadsAtStart));
@@ -255,7 +268,7 @@ TEST_F(ReviewTest, StoppingEndsTheToolsAndKeepsTheMarks) {
         }
         model->stopTriage();
         EXPECT_EQ(model->triage(), withMark ? TriageStatus::finished(0) : TriageStatus::idle());
-        EXPECT_TRUE(allGone(group));
+        EXPECT_TRUE(toolsEnd(group));
         EXPECT_EQ(marked(*model), withMark ? std::set<NodeIndex>{group[0]} : std::set<NodeIndex>{});
         // The fourth batch may have taken the first one's place before the stop.
         const std::size_t fourthRuns = pids(group[3]).size();
@@ -309,7 +322,7 @@ TEST_F(ReviewTest, StartingAgainReplacesTheRunningReview) {
     EXPECT_EQ(statuses, (Statuses{"running 0/4", "running 1/4", "running 2/4", "running 3/4",
                                   "running 4/4", "finished 0"}));
     EXPECT_TRUE(model->safeSet().isEmpty());
-    EXPECT_TRUE(allGone(group));
+    EXPECT_TRUE(toolsEnd(group)); // the replaced review's too
 }
 
 TEST_F(ReviewTest, ReleasingTheModelEndsTheReviewAndItsTools) {
@@ -320,11 +333,52 @@ TEST_F(ReviewTest, ReleasingTheModelEndsTheReviewAndItsTools) {
         waitFor([&] { return started(group[0]) && started(group[1]) && started(group[2]); }));
     release(group[0]); // an answer on its way when the model goes
     model.reset();
-    EXPECT_TRUE(allGone(group));
+    EXPECT_TRUE(toolsEnd(group));
     for (const NodeIndex head : group)
         release(head);
     settle();
     EXPECT_FALSE(started(group[3]));
+}
+
+TEST_F(ReviewTest, StoppingOrReleasingNeverWaitsForToolsThatIgnoreTermination) {
+    enum class Action { stop, dropModel };
+    for (const Action action : {Action::stop, Action::dropModel}) {
+        SCOPED_TRACE(action == Action::stop ? "stop" : "release");
+        group.clear();
+        statuses.clear();
+        QFile::remove(tool.homePath(QStringLiteral("pids")));
+        // The tools end only when the test lets them answer.
+        tool.install(ClaudeStandIn::ignoringTermination(reviewTool));
+        hold();
+        auto model = makeModel();
+        model->setClaudeOptions(tool.optionsWithoutKill());
+        model->startTriage();
+        ASSERT_TRUE(
+            waitFor([&] { return started(group[0]) && started(group[1]) && started(group[2]); }));
+        const std::vector<NodeIndex> running(group.begin(), group.begin() + 3);
+
+        if (action == Action::stop)
+            model->stopTriage();
+        else
+            model.reset();
+        EXPECT_TRUE(allRunning(running));
+        // The event loop goes on while the tools are still there.
+        EXPECT_TRUE(Testing::holdsWhenAPostedCallRuns([&] { return allRunning(running); }));
+
+        for (const NodeIndex head : group)
+            release(head);
+        EXPECT_TRUE(toolsEnd(group));
+        settle();
+        // Their answers went nowhere, and no other batch started.
+        EXPECT_EQ(statuses, (action == Action::stop ? Statuses{"running 0/4", "idle"}
+                                                    : Statuses{"running 0/4"}));
+        EXPECT_FALSE(started(group[3]));
+        if (model) {
+            EXPECT_TRUE(model->safeSet().isEmpty());
+        }
+        for (const NodeIndex head : group)
+            QFile::remove(tool.homePath(QStringLiteral("go-%1").arg(head)));
+    }
 }
 
 TEST_F(ReviewTest, ReadersMayStopReplaceOrReleaseAsTheFirstMarksArrive) {

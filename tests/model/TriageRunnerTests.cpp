@@ -158,7 +158,7 @@ TEST(TriageRunner, ATimedOutBatchFailsAloneAndTheReviewGoesOn) {
     EXPECT_TRUE(!tool.exists(tool.pid(1)) || tool.recordedProcessGone(tool.pid(1)));
 }
 
-TEST(TriageRunner, StoppingOrReleasingTheRunnerEndsEveryToolBeforeItReturns) {
+TEST(TriageRunner, StoppingOrReleasingTheRunnerEndsEveryTool) {
     for (const bool destroy : {false, true}) {
         ReviewTool tool;
         auto runner = std::make_unique<TriageRunner>(numberedBatches(5), tool.options());
@@ -171,8 +171,9 @@ TEST(TriageRunner, StoppingOrReleasingTheRunnerEndsEveryToolBeforeItReturns) {
             runner->stop();
             EXPECT_FALSE(runner->isRunning());
         }
+        // The tools end in the background.
         for (int n = 0; n < 3; ++n)
-            EXPECT_TRUE(tool.recordedProcessGone(tool.pid(n))) << n << destroy;
+            EXPECT_TRUE(tool.recordedProcessEnds(tool.pid(n))) << n << destroy;
         tool.release(3);
         deliverPostedEvents();
         EXPECT_FALSE(tool.started(3)) << destroy;

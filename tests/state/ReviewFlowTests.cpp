@@ -1,3 +1,4 @@
+#include "platform/ThreadReaper.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/state/AppStateFixture.h"
 
@@ -8,10 +9,12 @@ using namespace TestTree;
 
 namespace {
 
-// A stand-in `claude` for review requests: it waits until the file "go" exists
-// in its home, then marks the first folder of its batch.
+// A stand-in `claude` for review requests: it records its pid (whole) in the
+// file "pid", waits until the file "go" exists in its home, then marks the
+// first folder of its batch.
 const char* const reviewTool = R"(input=$(cat)
 id=$(printf '%s\n' "$input" | sed -n 's/^\[\([0-9]*\)\] .*/\1/p' | head -n 1)
+echo $$ > "$HOME/pid.new"; mv "$HOME/pid.new" "$HOME/pid"
 while [ ! -e "$HOME/go" ]; do sleep 0.02; done
 printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cache","reason":"r","confidence":"high"}]}}' "$id")";
 
@@ -92,4 +95,15 @@ TEST_F(ReviewFlowTest, ARescanStopsTheRunningReviewAndRunsItAgain) {
     EXPECT_EQ(state->screen(), Screen::reviewing);
     ASSERT_NE(state->main(), first);
     EXPECT_TRUE(state->main()->triage().isRunning());
+}
+
+TEST_F(ReviewFlowTest, EndingTheStateDuringAReviewEndsItsTool) {
+    ASSERT_TRUE(reviewedScan(folder("/data/scan"))->triage().isRunning());
+    ASSERT_TRUE(waitFor([&] { return tool.exists(QStringLiteral("pid")); }));
+    // As when the application quits: the state goes with every scan result.
+    state.reset();
+    EXPECT_TRUE(tool.recordedProcessEnds(QStringLiteral("pid")));
+    // What the request hands back now finds nothing.
+    Platform::ThreadReaper::waitUntilIdle();
+    Testing::deliverPostedEvents();
 }

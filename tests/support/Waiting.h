@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
 #include <QTimer>
 
 #include <chrono>
@@ -60,6 +62,23 @@ inline bool waitWithoutEvents(const std::function<bool()>& condition,
 inline void deliverPostedEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// Posts a call to this thread and runs the event loop until it is handled:
+// true when the condition held at that moment, so that what the caller did
+// before left the event loop free to turn.
+inline bool holdsWhenAPostedCallRuns(const std::function<bool()>& condition) {
+    bool handled = false;
+    bool held = false;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            handled = true;
+            held = condition();
+        },
+        Qt::QueuedConnection);
+    return waitFor([&handled] { return handled; }) && held;
 }
 
 // Runs the event loop until every timer of this thread that falls due within

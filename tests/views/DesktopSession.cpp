@@ -16,11 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Inside the session bus: tells where it is, runs the application and tells
-// how it ended. The bus stays until the test has finished with it (it closes
-// the input).
+// Inside the session bus: tells where it is, runs the application (telling
+// its pid) and tells how it ended. The bus stays until the test has finished
+// with it (it closes the input).
 const char* const inside = R"sh(printf 'DBUS_SESSION_BUS_ADDRESS=%s\n' "$DBUS_SESSION_BUS_ADDRESS"
-"$@" </dev/null
+sh -c 'printf "APP_PID=%s\n" "$$"; exec "$@"' app "$@" </dev/null
 status=$?
 printf 'STATUS=%s\n' "$status"
 read -r finished
@@ -191,6 +191,14 @@ QString DesktopSession::visibleWindows() const {
                      geometry.simplified();
     }
     return lines.join('\n');
+}
+
+std::optional<qint64> DesktopSession::applicationPid() {
+    readOutput();
+    const QString pid = announced(output_, "APP_PID");
+    if (pid.isEmpty())
+        return std::nullopt;
+    return pid.toLongLong();
 }
 
 std::optional<int> DesktopSession::waitForExit(std::chrono::milliseconds limit) {

@@ -43,6 +43,9 @@ public:
     // Every visible window: its X id, title and geometry, a line each.
     QString visibleWindows() const;
 
+    // The application's process id, once the run has started it.
+    std::optional<qint64> applicationPid();
+
     // Waits for the application to end by itself: its exit status (above 128
     // when a signal ended it), or nothing when it still runs after the limit.
     std::optional<int> waitForExit(std::chrono::milliseconds limit);

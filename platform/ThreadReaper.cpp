@@ -1,0 +1,102 @@
+#include "platform/ThreadReaper.h"
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace Platform::ThreadReaper {
+namespace {
+
+// The threads waiting to be joined and the one thread that joins them. That
+// thread runs only while there is something to join; the next one to start,
+// or the wait for idleness, joins it after it has ended.
+struct Reaper {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::jthread> waiting;
+    bool joining = false;          // the worker holds a thread it is joining
+    bool working = false;          // the worker runs
+    std::thread worker;            // the current or last worker
+    bool atApplicationEnd = false; // the application's end will wait
+
+    ~Reaper() { waitUntilIdle(); }
+
+    void waitUntilIdle() {
+        std::thread ended;
+        {
+            std::unique_lock lock(mutex);
+            idle.wait(lock, [this] { return !working; });
+            ended = std::move(worker);
+        }
+        if (ended.joinable())
+            ended.join();
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        while (!waiting.empty()) {
+            std::jthread thread = std::move(waiting.front());
+            waiting.pop_front();
+            joining = true;
+            lock.unlock();
+            thread.join();
+            lock.lock();
+            joining = false;
+        }
+        working = false;
+        idle.notify_all();
+    }
+};
+
+Reaper& reaper() {
+    static Reaper instance;
+    return instance;
+}
+
+void atApplicationEnd() {
+    {
+        const std::lock_guard lock(reaper().mutex);
+        reaper().atApplicationEnd = false;
+    }
+    reaper().waitUntilIdle();
+}
+
+} // namespace
+
+void reap(std::jthread thread) {
+    if (!thread.joinable())
+        return;
+    thread.request_stop();
+    Reaper& r = reaper();
+    std::thread ended;
+    bool addRoutine = false;
+    {
+        const std::lock_guard lock(r.mutex);
+        r.waiting.push_back(std::move(thread));
+        if (!r.working) {
+            ended = std::move(r.worker); // it has nothing left to do but return
+            r.working = true;
+            r.worker = std::thread([&r] { r.work(); });
+        }
+        addRoutine = !std::exchange(r.atApplicationEnd, true);
+    }
+    if (addRoutine)
+        qAddPostRoutine(atApplicationEnd);
+    if (ended.joinable())
+        ended.join();
+}
+
+std::size_t pending() {
+    Reaper& r = reaper();
+    const std::lock_guard lock(r.mutex);
+    return r.waiting.size() + (r.joining ? 1 : 0);
+}
+
+void waitUntilIdle() {
+    reaper().waitUntilIdle();
+}
+
+} // namespace Platform::ThreadReaper
