@@ -1,4 +1,5 @@
 #include "kit/Symbols.h"
+#include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/QuitSignals.h"
 #include "platform/ThreadReaper.h"
@@ -37,6 +38,10 @@ int main(int argc, char* argv[]) {
         QApplication::sync();
         state.setFolderPanel({});
     }
+    // A move to the Trash that has begun runs to its end, as it would with the
+    // window open, so that no item is left half moved.
+    while (MainViewModel::runningDeletions() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The scan results are gone and their AI requests told to end: wait until
     // their `claude` processes have ended too.
     Platform::ThreadReaper::waitUntilIdle();

@@ -76,6 +76,10 @@ public:
     MainViewModel(Passkey, std::shared_ptr<DiskCore::FileTree> tree, Platform::ScanTarget target);
     ~MainViewModel() override;
 
+    // The deletions that run in this process, in any model, shown or not. The
+    // application lets them finish before it ends. Main thread only.
+    static int runningDeletions();
+
     // Fixed for the life of the model.
     DiskCore::FileTree& tree() const { return *tree_; }
     const std::shared_ptr<DiskCore::FileTree>& sharedTree() const { return tree_; }

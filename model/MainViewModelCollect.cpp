@@ -17,6 +17,9 @@ QString quotedName(const DiskCore::FileTree& tree, NodeIndex node) {
     return QStringLiteral("“") + QString::fromStdString(tree.name(node)) + QStringLiteral("”");
 }
 
+// Main thread only, as the deletions.
+int deletionsRunning = 0;
+
 // The node as the move to the Trash takes it: the scanned folder, the names
 // from there down to the node, and its kind.
 Platform::Trash::Item trashItem(const DiskCore::FileTree& tree, NodeIndex node) {
@@ -132,6 +135,10 @@ void MainViewModel::requestDeletion() {
     setShowDeleteConfirmation(true);
 }
 
+int MainViewModel::runningDeletions() {
+    return deletionsRunning;
+}
+
 void MainViewModel::confirmDeletion() {
     setShowDeleteConfirmation(false);
     // A second run over the first would lose its moves; the sheet cannot
@@ -148,6 +155,7 @@ void MainViewModel::confirmDeletion() {
         return;
     run->hold = shared_from_this();
     deletion_ = std::move(run);
+    ++deletionsRunning;
     setDeletionProgress(DeletionProgress{0, static_cast<std::int64_t>(deletion_->items.size())});
     startNextMove();
 }
@@ -195,6 +203,7 @@ void MainViewModel::recordMove(const Platform::Trash::Outcome& outcome) {
 void MainViewModel::finishDeletion() {
     // Keeps the hold until the end of this function.
     const std::unique_ptr<Deletion> run = std::move(deletion_);
+    --deletionsRunning;
 
     // Failed items inside an AI-marked folder join the never-suggest list. The
     // store's change reaches applyExclusions at once, so a second failure in

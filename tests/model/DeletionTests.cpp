@@ -173,10 +173,12 @@ TEST_F(DeletionTest, ARunningDeletionKeepsItsModelUntilTheReport) {
     QObject::connect(model.get(), &MainViewModel::deletionReportChanged,
                      [&, raw = model.get()] { seen = raw->deletionReport(); });
     model->confirmDeletion();
+    EXPECT_EQ(MainViewModel::runningDeletions(), 1); // the application waits for it at its end
     const std::weak_ptr<MainViewModel> weak = model;
     model.reset(); // every view lets go while the move runs
     EXPECT_FALSE(weak.expired());
     ASSERT_TRUE(waitFor([&] { return weak.expired(); }));
+    EXPECT_EQ(MainViewModel::runningDeletions(), 0);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->trashed, 1);
     EXPECT_TRUE(inTrash("old"));
