@@ -3,10 +3,13 @@
 #include "kit/PlainText.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 
 namespace {
@@ -81,8 +84,43 @@ void setPlainToolTip(QWidget* widget, const QString& text) {
     widget->setToolTip(plainToolTip(text));
 }
 
-void scrollSidewaysWithWheel(QAbstractScrollArea* area) {
+void makeSidewaysRow(QScrollArea* area) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setFocusPolicy(Qt::NoFocus);
     area->viewport()->installEventFilter(new SidewaysWheel(area));
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now, 8, 0);
+    });
+}
+
+void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops) {
+    // Back to the last Tab stop before the place, not round past its window's start.
+    QWidget* previous = place->previousInFocusChain();
+    while (previous != place && !previous->isWindow() &&
+           ((previous->focusPolicy() & Qt::TabFocus) == 0 || place->isAncestorOf(previous)))
+        previous = previous->previousInFocusChain();
+    if (previous == place || previous->isWindow())
+        previous = nullptr; // nothing before it: the stops only follow each other
+    for (QWidget* stop : stops) {
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect) {
+    if (!widget->hasFocus())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(widget);
+    option.rect = rect;
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
 }
 
 QEasingCurve easeOutCurve() {

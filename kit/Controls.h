@@ -4,14 +4,17 @@
 #include "kit/UiFont.h"
 
 #include <QEasingCurve>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 class QAbstractButton;
-class QAbstractScrollArea;
 class QFrame;
 class QLabel;
+class QPainter;
+class QRect;
+class QScrollArea;
 class QWidget;
 
 // A label showing text exactly as written (never as markup), in a text style
@@ -34,9 +37,21 @@ QFrame* separatorLine(QWidget* parent = nullptr);
 // A tooltip shown as plain text (see plainToolTip); an empty text shows none.
 void setPlainToolTip(QWidget* widget, const QString& text);
 
-// Rows that scroll sideways only (breadcrumbs, chips): a vertical wheel turn
-// scrolls them sideways.
-void scrollSidewaysWithWheel(QAbstractScrollArea* area);
+// Makes a scroll area a row that scrolls sideways only, without bars or frame
+// (breadcrumbs, chips): a vertical wheel turn scrolls it sideways, the area
+// itself is no Tab stop (the controls in it are) and a control in it that gets
+// the focus is scrolled into view.
+void makeSidewaysRow(QScrollArea* area);
+
+// New widgets join the end of their window's Tab order, wherever they lie.
+// Puts the Tab stops given, in this order, where a widget made earlier (the
+// row that holds them) stands in that order: after the last Tab stop before it
+// in its window (where there is none, they only follow each other).
+void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops);
+
+// The style's focus frame around a rectangle of a widget that paints itself,
+// while the widget has the focus (the style shows it after keyboard moves).
+void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);
 
 // The standard ease-out curve of the interface's animations.
 QEasingCurve easeOutCurve();

@@ -42,6 +42,14 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void ElidedLabel::setShowsWholeTextAsToolTip(bool shows) {
+    wholeTextToolTip_ = shows;
+    if (shows)
+        updateToolTip();
+    else
+        setToolTip(QString());
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
     // Whole pixels rounded up: a width rounded down would elide the text it fits.
@@ -78,5 +86,6 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::updateToolTip() {
-    setToolTip(isElided() ? plainToolTip(displayed_) : QString());
+    if (wholeTextToolTip_)
+        setToolTip(isElided() ? plainToolTip(displayed_) : QString());
 }

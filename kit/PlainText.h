@@ -2,15 +2,25 @@
 
 #include <QString>
 
-// A name or path as it is shown on one line: line breaks show as "↵", tabs
-// as "⇥" and other control characters as "�" (the interface's fonts have these
-// glyphs), and a text holding direction controls is isolated so it cannot
-// reorder the text around it.
+// A name or path as it is shown on one line, every character it holds
+// visible: line breaks show as "↵", tabs as "⇥", direction controls as their
+// standard abbreviations ("‹RLO›", "‹RLM›", …) and other control characters
+// as "�" (the interface's fonts have these glyphs). A text holding
+// right-to-left letters or digits is isolated, so it cannot reorder the text
+// it is put in. Apply it once, to the name itself or to a whole text quoting
+// it: its own isolation would show as controls the second time.
 QString oneLine(const QString& text);
+
+// A text of several lines quoting names or paths (an alert's message): each
+// line as oneLine shows it, the line breaks kept.
+QString eachLine(const QString& text);
 
 // Text for a tooltip, shown as written (never as markup) and wrapping at
 // spaces; an empty text gives an empty tooltip, which shows none.
 QString plainToolTip(const QString& text);
+
+// The tooltip of a name or path: shown as oneLine shows it.
+QString nameToolTip(const QString& text);
 
 // Rich text for a label from a text whose parts between double asterisks are
 // bold; everything else is escaped, and an unpaired "**" stays as written.

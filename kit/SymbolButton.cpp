@@ -1,8 +1,8 @@
 #include "kit/SymbolButton.h"
 
+#include "kit/Controls.h"
+
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 SymbolButton::SymbolButton(Symbol symbol, UiColor color, int px, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), color_(color), px_(px) {
@@ -48,9 +48,5 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         color.setAlphaF(std::min(1.0f, color.alphaF() * 1.3f));
     const QRectF box((width() - px_) / 2.0, (height() - px_) / 2.0, px_, px_);
     paintSymbol(painter, symbol_, box, color);
-    if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    paintFocusFrame(painter, this, rect());
 }

@@ -193,10 +193,46 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& rect, const QCo
     painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
+namespace {
+
+// A push button reserves 4 px between its icon and its title (the common
+// style's gap, also the tool buttons'), but Qt 6.4 draws the title only half
+// of it after the icon. An icon carrying the other half on each side puts the
+// title the whole gap away and keeps the pair centred in the button.
+constexpr int titleGapReserved = 4;
+constexpr int titleGapDrawn = titleGapReserved / 2;
+constexpr int titleGapPadding = titleGapReserved - titleGapDrawn;
+
+QPixmap padded(const QPixmap& symbol, int padding) {
+    const qreal ratio = symbol.devicePixelRatio();
+    const int extra = int(std::lround(padding * ratio));
+    QPixmap wide(symbol.width() + 2 * extra, symbol.height());
+    wide.fill(Qt::transparent);
+    {
+        QPainter painter(&wide);
+        QPixmap plain = symbol;
+        plain.setDevicePixelRatio(1);
+        painter.drawPixmap(extra, 0, plain);
+    }
+    wide.setDevicePixelRatio(ratio);
+    return wide;
+}
+
+} // namespace
+
 void setButtonSymbol(QAbstractButton* button, Symbol symbol, UiColor color, int px) {
     StyleBinding::of(button).setSymbolApplier([button, symbol, color, px] {
-        button->setIcon(symbolIcon(symbol, uiColor(color), px));
-        button->setIconSize(QSize(px, px));
+        const QColor tint = uiColor(color);
+        if (button->text().isEmpty()) {
+            button->setIcon(symbolIcon(symbol, tint, px));
+            button->setIconSize(QSize(px, px));
+            return;
+        }
+        QIcon icon;
+        for (const qreal ratio : {1.0, 2.0})
+            icon.addPixmap(padded(symbolPixmap(symbol, tint, px, ratio), titleGapPadding));
+        button->setIcon(icon);
+        button->setIconSize(QSize(px + 2 * titleGapPadding, px));
     });
 }
 

@@ -54,7 +54,8 @@ QIcon symbolIcon(Symbol symbol, const QColor& color, int px);
 void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& color);
 
 // Gives a button a symbol tinted in a named colour, kept so when the palette
-// changes.
+// changes. A button with a title gets it the style's usual gap away from the
+// symbol (set the title first).
 void setButtonSymbol(QAbstractButton* button, Symbol symbol, UiColor color, int px);
 
 // Colour icons of the theme for the start screen's rows.

@@ -43,13 +43,14 @@ void AIReviewButton::follow() {
     spinner_->setVisible(running);
     symbol_->setVisible(!running);
     setEnabled(true);
+    QString help;
     switch (status.kind) {
     case TriageStatus::Kind::running: {
         text_->setText(tr("AI %1/%2").arg(status.done).arg(status.total));
         const QString widest = QString(QString::number(status.total).size(), QLatin1Char('0'));
         text_->setMinimumWidth(
             text_->fontMetrics().horizontalAdvance(tr("AI %1/%2").arg(widest, widest)));
-        setPlainToolTip(this, tr("Claude is reviewing folders. Marks appear as answers arrive."));
+        help = tr("Claude is reviewing folders. Marks appear as answers arrive.");
         break;
     }
     case TriageStatus::Kind::finished:
@@ -60,7 +61,7 @@ void AIReviewButton::follow() {
                            ? tr("No junk found")
                            : formattedByteCount(vm_.safeSet().totalSize(vm_.tree())) +
                                  tr(" safe to delete"));
-        setPlainToolTip(this, tr("Show the folders Claude marked as safe to delete"));
+        help = tr("Show the folders Claude marked as safe to delete");
         break;
     case TriageStatus::Kind::failed:
     case TriageStatus::Kind::idle: {
@@ -70,14 +71,17 @@ void AIReviewButton::follow() {
         text_->setText(tr("Find Junk with AI"));
         const bool unavailable = ClaudeCLI::requiresNewerMacOS();
         setEnabled(!unavailable);
-        setPlainToolTip(this, unavailable
-                                  ? ClaudeCLI::requiresNewerMacOSHelp()
-                                  : QStringLiteral("Claude reviews the biggest folders and marks "
-                                                   "the ones that are safe to delete. Only names "
-                                                   "and sizes are sent."));
+        help = unavailable ? ClaudeCLI::requiresNewerMacOSHelp()
+                           : QStringLiteral("Claude reviews the biggest folders and marks the ones "
+                                            "that are safe to delete. Only names and sizes are "
+                                            "sent.");
         break;
     }
     }
+    setPlainToolTip(this, help);
+    // The title is drawn by labels inside the button: assistive tools read it here.
+    setAccessibleName(text_->text());
+    setAccessibleDescription(help);
     updateGeometry();
 }
 

@@ -8,8 +8,10 @@
 #include "views/NodeText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,10 +20,10 @@
 
 namespace {
 
-constexpr int longestCrumb = 320;
-
 // A crumb: plain text without border or background, the focus in semibold
-// and the primary colour, the others in the secondary colour.
+// and the primary colour, the others in the secondary colour. The whole name
+// shows, however long: the row scrolls. Return and Enter press it as Space
+// does.
 class Crumb : public QAbstractButton {
 public:
     Crumb(const QString& title, bool current) : current_(current) {
@@ -35,7 +37,7 @@ public:
     QSize sizeHint() const override {
         // Rounded up: a width rounded down would cut the title short.
         const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
-        return {std::min(longestCrumb, advance) + 8, fontMetrics().height() + 4};
+        return {advance + 2 * margin, fontMetrics().height() + 4};
     }
 
 protected:
@@ -46,25 +48,29 @@ protected:
         if (isDown())
             color = uiColor(UiColor::label);
         painter.setPen(color);
-        const QRect box = rect().adjusted(4, 0, -4, 0);
-        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, box.width()));
+        painter.drawText(rect().adjusted(margin, 0, -margin, 0),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        paintFocusFrame(painter, this, rect());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
+    static constexpr int margin = 4;
     bool current_;
 };
 
 } // namespace
 
 Breadcrumbs::Breadcrumbs(MainViewModel& vm, QWidget* parent) : QScrollArea(parent), vm_(vm) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
+    makeSidewaysRow(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    scrollSidewaysWithWheel(this);
     connect(&vm_, &MainViewModel::focusChanged, this, [this] {
         rebuild();
         // After the new row has been laid out.
@@ -93,6 +99,8 @@ QStringList Breadcrumbs::titles() const {
 }
 
 void Breadcrumbs::rebuild() {
+    // A crumb pressed from the keyboard hands the focus on to the new focus's crumb.
+    const bool focused = row_ && row_->isAncestorOf(QApplication::focusWidget());
     // The crumb that was clicked may still be handling its click.
     if (QWidget* old = takeWidget()) {
         old->hide();
@@ -111,8 +119,6 @@ void Breadcrumbs::rebuild() {
             layout->addWidget(
                 new SymbolLabel(Symbol::chevronRight, UiColor::tertiaryLabel, chevron));
         auto* crumb = new Crumb(NodeText::name(tree, node), node == focus);
-        if (crumb->fontMetrics().horizontalAdvance(crumb->text()) > longestCrumb)
-            setPlainToolTip(crumb, NodeText::name(tree, node));
         connect(crumb, &QAbstractButton::clicked, this, [this, node] { vm_.navigate(node); });
         layout->addWidget(crumb);
     }
@@ -121,4 +127,10 @@ void Breadcrumbs::rebuild() {
     row_->setAutoFillBackground(false); // setWidget turns it on
     setFixedHeight(row_->sizeHint().height());
     updateGeometry();
+    QList<QWidget*> crumbs;
+    for (Crumb* crumb : row_->findChildren<Crumb*>())
+        crumbs << crumb;
+    placeInTabOrder(this, crumbs);
+    if (focused)
+        crumbs.last()->setFocus(Qt::OtherFocusReason); // the focus's crumb
 }

@@ -142,12 +142,7 @@ QWidget* CollectorBar::makeBar() {
     hint_->setMinimumWidth(40);
     contents_->addWidget(hint_);
     chipArea_ = new QScrollArea;
-    chipArea_->setFrameShape(QFrame::NoFrame);
-    chipArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea_->setWidgetResizable(true);
-    chipArea_->viewport()->setAutoFillBackground(false);
-    scrollSidewaysWithWheel(chipArea_);
+    makeSidewaysRow(chipArea_);
     contents_->addWidget(chipArea_);
     contents_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     contents_->setMinimumWidth(40);
@@ -213,8 +208,17 @@ void CollectorBar::followCollector() {
     tray_->setSymbol(collector.isEmpty() ? Symbol::tray : Symbol::trayFull);
     total_->setText(formattedByteCount(collector.totalSize(vm_->tree())));
     delete_->setEnabled(!collector.isEmpty());
+    // A remove button pressed from the keyboard hands the focus on to the chip
+    // now in its place.
+    std::optional<std::size_t> focusedChip;
     if (chips_) {
+        const std::vector<CollectorChip*> old = chipsShown();
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (old[i]->removeButton()->hasFocus())
+                focusedChip = i;
+        }
         // A chip's own remove button may have sent this change.
+        chipArea_->takeWidget();
         chips_->hide();
         chips_->deleteLater();
         chips_ = nullptr;
@@ -229,10 +233,28 @@ void CollectorBar::followCollector() {
     for (const NodeIndex node : collector.items())
         row->addWidget(new CollectorChip(*vm_, node));
     row->addStretch(1);
-    chipArea_->takeWidget();
     chipArea_->setWidget(chips_);
     chips_->setAutoFillBackground(false); // setWidget turns it on
     contents_->setCurrentWidget(chipArea_);
+    // Tab goes through the remove buttons, then on to "Delete…".
+    const std::vector<CollectorChip*> shown = chipsShown();
+    QList<QWidget*> removeButtons;
+    for (CollectorChip* chip : shown)
+        removeButtons << chip->removeButton();
+    placeInTabOrder(chipArea_, removeButtons);
+    if (focusedChip && !shown.empty())
+        shown[std::min(*focusedChip, shown.size() - 1)]->removeButton()->setFocus(
+            Qt::OtherFocusReason);
+}
+
+std::vector<CollectorChip*> CollectorBar::chipsShown() const {
+    std::vector<CollectorChip*> shown;
+    if (chips_) {
+        for (CollectorChip* chip :
+             chips_->findChildren<CollectorChip*>(QString(), Qt::FindDirectChildrenOnly))
+            shown.push_back(chip);
+    }
+    return shown;
 }
 
 void CollectorBar::followDeletion() {
@@ -247,10 +269,8 @@ void CollectorBar::followDeletion() {
                 .arg(QString(QString::number(progress->total).size(), QLatin1Char('0')),
                      QString::number(progress->total))));
     }
-    if (chips_) {
-        for (CollectorChip* chip : chips_->findChildren<CollectorChip*>())
-            chip->removeButton()->setEnabled(!progress);
-    }
+    for (CollectorChip* chip : chipsShown())
+        chip->removeButton()->setEnabled(!progress);
 }
 
 void CollectorBar::setTargeted(bool targeted) {

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class CollectorChip;
 class MainViewModel;
 class NoticeText;
 class QLabel;
@@ -46,6 +48,7 @@ private:
     void followNotice();
     void followCollector();
     void followDeletion();
+    std::vector<CollectorChip*> chipsShown() const;
     void setTargeted(bool targeted);
     bool dropEvent(QEvent* event);
 

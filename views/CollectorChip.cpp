@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
 #include "kit/Layouts.h"
+#include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
@@ -22,18 +23,23 @@ CollectorChip::CollectorChip(MainViewModel& vm, DiskCore::NodeIndex node, QWidge
     const int symbolSide = QFontMetrics(uiFont(TextStyle::caption)).height();
     row->addWidget(new SymbolLabel(tree.isDirectory(node) ? Symbol::folder : Symbol::doc,
                                    UiColor::label, symbolSide));
-    auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideRight);
-    name->setMaximumWidth(160);
-    row->addWidget(name);
+    const QString name = NodeText::name(tree, node);
+    auto* nameLabel = new ElidedLabel(name, Qt::ElideRight);
+    nameLabel->setMaximumWidth(160);
+    // The chip's help text, the full path, shows over the name too.
+    nameLabel->setShowsWholeTextAsToolTip(false);
+    row->addWidget(nameLabel);
     row->addWidget(plainLabel(formattedByteCount(tree.size(node)), TextStyle::caption,
                               UiColor::secondaryLabel));
     remove_ = new SymbolButton(Symbol::xmarkCircleFill, UiColor::secondaryLabel, 14);
     setPlainToolTip(remove_, tr("Remove from the Collector"));
-    remove_->setAccessibleName(tr("Remove from the Collector"));
+    // Every chip has one: the name tells them apart.
+    remove_->setAccessibleName(tr("Remove “%1” from the Collector").arg(name));
     remove_->setEnabled(!vm_.deletionProgress());
     connect(remove_, &QAbstractButton::clicked, this, [this] { vm_.removeFromCollector(node_); });
     row->addWidget(remove_);
-    setPlainToolTip(this, NodeText::path(tree, node).value_or(QString()));
+    if (const std::optional<QString> path = NodeText::path(tree, node))
+        setToolTip(nameToolTip(*path));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

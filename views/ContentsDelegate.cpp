@@ -194,7 +194,8 @@ bool ContentsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         } else if (const std::optional<DiskCore::SafeMark> mark =
                        vm_.safeSet().covering(node, tree);
                    mark && badgeRect(option.rect).contains(event->pos())) {
-            text = QStringLiteral("Safe to delete (AI): ") + QString::fromStdString(mark->reason);
+            text = QStringLiteral("Safe to delete (AI): ") +
+                   oneLine(QString::fromStdString(mark->reason));
         } else {
             text = NodeText::rowToolTip(tree, node);
         }

@@ -54,7 +54,7 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
         item->setFont(0, pathFont);
         item->setText(1, formattedByteCount(tree.size(node)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(0, plainToolTip(NodeText::pathOrName(tree, node)));
+        item->setToolTip(0, nameToolTip(NodeText::pathOrName(tree, node)));
     }
     column->addWidget(items_, 1);
 

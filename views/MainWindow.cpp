@@ -1,5 +1,6 @@
 #include "views/MainWindow.h"
 
+#include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/AppIdentity.h"
@@ -158,7 +159,9 @@ void MainWindow::followAlert() {
     box->setWindowTitle(Platform::appName());
     box->setTextFormat(Qt::PlainText);
     box->setText(alert->title);
-    box->setInformativeText(Qt::convertFromPlainText(alert->message, Qt::WhiteSpaceNormal));
+    // The message may quote a name or path: its controls show.
+    box->setInformativeText(
+        Qt::convertFromPlainText(eachLine(alert->message), Qt::WhiteSpaceNormal));
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     const QUuid id = alert->id;
@@ -186,5 +189,5 @@ void MainWindow::setSettingsFolderChooser(NeverSuggestSettings::FolderChooser ch
 }
 
 void MainWindow::openSettingsWindow(int tab) {
-    settingsWindow()->open(tab);
+    settingsWindow()->open(tab, this);
 }

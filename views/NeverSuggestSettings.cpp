@@ -11,6 +11,7 @@
 #include "views/FolderDialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,14 @@
 namespace {
 
 constexpr int pathRole = Qt::UserRole;
-constexpr int noteRole = Qt::UserRole + 1;
+
+// "not found" when nothing exists at a path. Asked each time a row is drawn,
+// never kept: the folder may go or come back while the window is open.
+QString noteFor(const QString& path) {
+    return QFileInfo::exists(path)
+               ? QString()
+               : QCoreApplication::translate("NeverSuggestSettings", "not found");
+}
 
 // One row: the symbol, the path on one line shortened in the middle, and
 // "not found" at the end for a folder that is gone.
@@ -54,7 +62,7 @@ public:
                     QRectF(area.left(), area.center().y() - symbol / 2.0, symbol, symbol),
                     secondary);
         int right = area.right();
-        const QString note = index.data(noteRole).toString();
+        const QString note = noteFor(index.data(pathRole).toString());
         painter->save();
         if (!note.isEmpty()) {
             const QFont caption = uiFont(TextStyle::caption);
@@ -89,6 +97,7 @@ SymbolButton* barButton(Symbol symbol, const QString& help) {
     auto* button = new SymbolButton(symbol, UiColor::label, 14);
     button->setFixedSize(22, 18);
     setPlainToolTip(button, help);
+    button->setAccessibleName(help);
     return button;
 }
 
@@ -165,10 +174,8 @@ void NeverSuggestSettings::rebuild() {
     for (const QString& path : paths) {
         auto* item = new QListWidgetItem(list_);
         item->setData(pathRole, path);
-        // Asked each time the list is drawn anew: the folder may have gone meanwhile.
-        item->setData(noteRole, QFileInfo::exists(path) ? QString() : tr("not found"));
         item->setData(Qt::DisplayRole, abbreviatingHome(path));
-        item->setToolTip(plainToolTip(path));
+        item->setToolTip(nameToolTip(path));
         if (selection_ && *selection_ == path)
             item->setSelected(true);
     }
@@ -194,7 +201,7 @@ std::optional<QString> NeverSuggestSettings::selection() const {
 
 QString NeverSuggestSettings::rowNote(int row) const {
     const QListWidgetItem* item = list_->item(row);
-    return item ? item->data(noteRole).toString() : QString();
+    return item ? noteFor(item->data(pathRole).toString()) : QString();
 }
 
 QMenu* NeverSuggestSettings::rowMenu(const QString& path) {
@@ -220,9 +227,11 @@ void NeverSuggestSettings::removeSelected() {
         rebuild();
 }
 
-void NeverSuggestSettings::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    rebuild(); // folders may have appeared or gone while the window was closed
+void NeverSuggestSettings::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Back from the file manager, say: the rows look at their folders again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        list_->viewport()->update();
 }
 
 bool NeverSuggestSettings::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #include "views/NodeText.h"
 
+#include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NodePalette.h"
 
@@ -48,8 +49,8 @@ Symbol symbol(const FileTree& tree, NodeIndex node) {
 QString rowToolTip(const FileTree& tree, NodeIndex node) {
     const NodeFlags flags = tree.flags(node);
     if (tree.kind(node) == NodeKind::synthetic)
-        return QStringLiteral("Used on the volume but not found by the scan: system volumes, "
-                              "APFS snapshots, swap files, unreadable folders.");
+        return QStringLiteral("Used on the volume but not found by the scan: reserved blocks, "
+                              "snapshots, swap files, unreadable folders.");
     if (flags.contains(NodeFlags::noAccess))
         return QStringLiteral("No access — size is incomplete");
     if (flags.contains(NodeFlags::mountPoint))
@@ -80,7 +81,7 @@ CollectLook CollectLook::of(const MainViewModel& vm, NodeIndex node) {
         look.state = Case::ancestor;
         look.symbol = Symbol::trayFull;
         look.opacity = 0.4;
-        look.toolTip = QStringLiteral("Inside “") + NodeText::name(vm.tree(), *ancestor) +
+        look.toolTip = QStringLiteral("Inside “") + oneLine(NodeText::name(vm.tree(), *ancestor)) +
                        QStringLiteral("”, which is already in the Collector");
     } else if (const std::optional<std::string> reason = vm.policy().reason(node, vm.tree())) {
         look.state = Case::reason;

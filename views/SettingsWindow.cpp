@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,14 +76,34 @@ SettingsWindow::SettingsWindow(NeverSuggestStore& store,
     followTab();
 }
 
-void SettingsWindow::open(int tab) {
+void SettingsWindow::open(int tab, const QWidget* over) {
     if (tab >= 0 && tab < view_->count())
         storeSettingsTab(SettingsTab(tab));
     view_->showStoredTab();
     followTab();
+    if (!placed_ && over) {
+        centreOver(over->window());
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::centreOver(const QWidget* window) {
+    // Its size is fixed; its frame is not known before it first shows.
+    adjustSize();
+    QRect frame = frameGeometry();
+    frame.moveCenter(window->frameGeometry().center());
+    // Kept on the screen of that window.
+    if (const QScreen* screen = window->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(
+            std::max(room.left(), std::min(frame.left(), room.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::max(room.top(), std::min(frame.top(), room.bottom() - frame.height() + 1)));
+    }
+    move(frame.topLeft());
 }
 
 void SettingsWindow::followTab() {

@@ -54,11 +54,14 @@ public:
     SettingsView* view() const { return view_; }
 
     // Brings the window forward on a tab: a tab index of SettingsTab is stored
-    // first; a negative one keeps the tab shown last.
-    void open(int tab);
+    // first; a negative one keeps the tab shown last. The first time it opens
+    // it is centred over the given window; later it stays where it was moved.
+    void open(int tab, const QWidget* over = nullptr);
 
 private:
     void followTab();
+    void centreOver(const QWidget* window);
 
     SettingsView* view_;
+    bool placed_ = false;
 };

@@ -38,8 +38,8 @@ TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(pare
     unreadableRow->addWidget(new SymbolLabel(Symbol::lock, UiColor::orange, 14));
     unreadableText_ = plainLabel({}, TextStyle::callout, UiColor::orange);
     unreadableRow->addWidget(unreadableText_);
-    setPlainToolTip(unreadable_, tr("Some folders couldn’t be read. Give the app Full Disk "
-                                    "Access to see everything."));
+    setPlainToolTip(unreadable_, tr("Some folders couldn’t be read. Run the app as a user who "
+                                    "can read them to see everything."));
     row->addWidget(unreadable_);
 
     review_ = new AIReviewButton(vm_);

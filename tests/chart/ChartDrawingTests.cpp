@@ -219,6 +219,27 @@ TEST_F(ChartDrawing, TooltipLines) {
     EXPECT_EQ(marked.lines.last(), QStringLiteral("✓ Safe to delete (AI): rebuilt on demand"));
 }
 
+// A name cannot disguise itself in the centre or the tooltip: its direction
+// controls show as marks.
+TEST_F(ChartDrawing, CentreAndTooltipShowANamesDirectionControls) {
+    auto t = build({dir("\xe2\x80\xae"
+                        "evil.txt",
+                        {file("x", 300)}),
+                    file("y", 100)});
+    auto disguised = modelOf(t);
+    host(disguised);
+    const NodeIndex evil = t["\xe2\x80\xae"
+                             "evil.txt"];
+    const auto& slice = disguised->slice();
+    const CentreLabel centre = centreLabel(disguised->tree(), slice, segmentOf(*view, evil), false);
+    EXPECT_EQ(centre.title, QStringLiteral("‹RLO›evil.txt"));
+    const ChartTooltip tooltip = chartTooltip(disguised->tree(), slice, segmentOf(*view, evil), {});
+    EXPECT_EQ(tooltip.title, QStringLiteral("‹RLO›evil.txt"));
+    disguised->zoomIn(evil);
+    EXPECT_EQ(centreLabel(disguised->tree(), disguised->slice(), std::nullopt, false).title,
+              QStringLiteral("‹RLO›evil.txt"));
+}
+
 TEST_F(ChartDrawing, TooltipOfARemainderAndOfFlaggedFolders) {
     std::vector<Entry> logs{file("big", 100000)};
     for (int i = 0; i < 37; ++i)

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 namespace {
 
@@ -66,7 +67,11 @@ TEST(PlainText, InlineBoldEscapesEverythingAndBoldsOnlyPairedMarkers) {
         EXPECT_EQ(inlineBold(c.in), c.out) << c.in.toStdString();
 }
 
-TEST(PlainText, OneLineShowsControlsVisiblyAndIsolatesDirectionChanges) {
+TEST(PlainText, OneLineShowsEveryCharacterAndIsolatesRightToLeftText) {
+    const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+    const QString fsi = u(0x2068);
+    const QString pdi = u(0x2069);
+    const QString hebrew = u(0x05DE) + u(0x05E1);
     const struct {
         QString in;
         QString out;
@@ -74,17 +79,44 @@ TEST(PlainText, OneLineShowsControlsVisiblyAndIsolatesDirectionChanges) {
         {"photo.jpg", "photo.jpg"},
         {"<b>x</b>", "<b>x</b>"},
         {"%2", "%2"},
-        {"a\nb\tc\rd",
-         QString("a") + QChar(0x21B5) + "b" + QChar(0x21E5) + "c" + QChar(0x21B5) + "d"},
-        {QString("x") + QChar(0x7F) + QChar(0x1B) + QChar(0x85),
-         QString("x") + QChar(0xFFFD) + QChar(0xFFFD) + QChar(0xFFFD)},
-        {QString("a") + QChar(0x200F) + "b",
-         QString(QChar(0x2068)) + "a" + QChar(0x200F) + "b" + QChar(0x2069)},
-        {QString("evil") + QChar(0x202E) + "gpj.exe",
-         QString(QChar(0x2068)) + "evil" + QChar(0x202E) + "gpj.exe" + QChar(0x2069)},
+        {"a\nb\tc\rd", "a↵b⇥c↵d"},
+        {"a" + u(0x2028) + "b" + u(0x2029), "a↵b↵"},
+        {"x" + u(0x7F) + u(0x1B) + u(0x85), "x���"},
+        // Direction controls show as their abbreviations, each one distinct.
+        {u(0x202E) + "evil.txt", "‹RLO›evil.txt"},
+        {"evil" + u(0x202E) + "gpj.exe", "evil‹RLO›gpj.exe"},
+        {"a" + u(0x200E) + "b" + u(0x200F) + "c", "a‹LRM›b‹RLM›c"},
+        {u(0x202A) + u(0x202B) + u(0x202C) + u(0x202D), "‹LRE›‹RLE›‹PDF›‹LRO›"},
+        {u(0x2066) + u(0x2067) + u(0x2068) + u(0x2069), "‹LRI›‹RLI›‹FSI›‹PDI›"},
+        {"x" + u(0x061C) + "y", "x‹ALM›y"},
+        // Right-to-left letters and digits are isolated; a control among them still shows.
+        {hebrew + ".txt", fsi + hebrew + ".txt" + pdi},
+        {u(0x200F) + hebrew + ".txt", fsi + "‹RLM›" + hebrew + ".txt" + pdi},
+        {u(0x0663) + "1", fsi + u(0x0663) + "1" + pdi},   // an Arabic-Indic digit
+        {u(0x10900) + "x", fsi + u(0x10900) + "x" + pdi}, // a letter beyond 16 bits
+        {u(0x1F600), u(0x1F600)},                         // an emoji: no isolation
     };
     for (const auto& c : cases)
         EXPECT_EQ(oneLine(c.in), c.out) << c.in.toStdString();
+
+    // Every mark it shows is in the interface's fonts.
+    for (const QFont& font : {uiFont(TextStyle::body), uiFont(TextStyle::caption, {}, true)}) {
+        const QFontMetrics metrics(font);
+        for (const QChar mark : QStringLiteral("↵⇥�‹›")) {
+            EXPECT_TRUE(metrics.inFont(mark))
+                << font.family().toStdString() << " lacks U+" << std::hex << int(mark.unicode());
+        }
+    }
+}
+
+TEST(PlainText, TextsOfSeveralLinesAndNameTooltipsShowControlsToo) {
+    const QString rlo(QChar(0x202E));
+    EXPECT_EQ(eachLine("Couldn’t open “" + rlo + "a\tb”:\nno access"),
+              "Couldn’t open “‹RLO›a⇥b”:\nno access");
+    const QString tip = nameToolTip("/home/" + rlo + "<b>x\n");
+    EXPECT_TRUE(tip.contains("/home/‹RLO›&lt;b&gt;x↵")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(rlo));
+    EXPECT_TRUE(nameToolTip(QString()).isEmpty());
 }
 
 TEST(PlainText, ToolTipsShowMarkupAsWrittenAndEmptyShowsNone) {
@@ -198,6 +230,18 @@ TEST(ElidedLabel, ShortensInTheMiddleAndShowsTheWholeTextAsPlainTooltip) {
     EXPECT_FALSE(label.isElided());
     EXPECT_TRUE(label.toolTip().isEmpty());
     EXPECT_EQ(label.shownText(), QString("a") + QChar(0x21B5) + "b");
+
+    // Left to the widget around it: no tooltip of its own, shortened or not.
+    label.setText(path);
+    label.resize(200, label.height());
+    ASSERT_TRUE(label.isElided());
+    EXPECT_FALSE(label.toolTip().isEmpty());
+    label.setShowsWholeTextAsToolTip(false);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.resize(150, label.height());
+    label.setText(path + "/more");
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
 TEST(Spinner, TurnsOnlyWhileVisible) {
@@ -207,6 +251,62 @@ TEST(Spinner, TurnsOnlyWhileVisible) {
     EXPECT_TRUE(spinner.isAnimating());
     spinner.hide();
     EXPECT_FALSE(spinner.isAnimating());
+}
+
+// Where a button's symbol ink ends and its title's ink starts, and the free
+// room on either side, measured in the picture of the button.
+struct ButtonInk {
+    int left = -1;      // first column of the symbol
+    int symbolEnd = -1; // last column of the symbol
+    int titleStart = -1;
+    int right = -1; // last column of the title
+};
+
+ButtonInk inkOf(QPushButton& button) {
+    const QImage picture = button.grab().toImage();
+    const auto isSymbol = [](QColor c) {
+        return c.red() > 150 && c.green() < 110 && c.blue() < 110;
+    };
+    const auto isTitle = [&](QColor c) { return !isSymbol(c) && c.lightness() < 110; };
+    ButtonInk ink;
+    // Inside the bevel: a few pixels off every edge.
+    for (int x = 3; x < picture.width() - 3; ++x) {
+        for (int y = 3; y < picture.height() - 3; ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (isSymbol(c)) {
+                if (ink.left < 0)
+                    ink.left = x;
+                ink.symbolEnd = x;
+            } else if (isTitle(c) && ink.symbolEnd >= 0) {
+                if (ink.titleStart < 0)
+                    ink.titleStart = x;
+                ink.right = x;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(Controls, ASymbolAndItsTitleLieTheStylesGapApartAndCentred) {
+    for (const Symbol symbol : {Symbol::minus, Symbol::arrowClockwise, Symbol::trash}) {
+        QPushButton button(QStringLiteral("Illi"));
+        setButtonSymbol(&button, symbol, UiColor::red, 16);
+        button.resize(button.sizeHint());
+        const ButtonInk ink = inkOf(button);
+        ASSERT_GE(ink.titleStart, 0) << int(symbol);
+        // At least the style's 4 px between the two inks (the title's own
+        // bearing comes on top), and as much room on either side of the pair.
+        EXPECT_GE(ink.titleStart - ink.symbolEnd - 1, 4) << int(symbol);
+        EXPECT_LE(ink.titleStart - ink.symbolEnd - 1, 7) << int(symbol);
+        const int leftRoom = ink.left;
+        const int rightRoom = button.width() - 1 - ink.right;
+        EXPECT_LE(std::abs(leftRoom - rightRoom), 3) << leftRoom << " " << rightRoom;
+    }
+
+    // A button without a title keeps its bare symbol.
+    QPushButton bare;
+    setButtonSymbol(&bare, Symbol::chevronUp, UiColor::label, 16);
+    EXPECT_EQ(bare.iconSize(), QSize(16, 16));
 }
 
 TEST(Controls, EaseOutFollowsTheStandardCurve) {

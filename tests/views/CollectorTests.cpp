@@ -5,21 +5,28 @@
 #include "model/Formatting.h"
 #include "model/NodeDrag.h"
 #include "tests/platform/TrashSandbox.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/views/MainScreenFixture.h"
 #include "views/AIReviewButton.h"
 #include "views/CollectorBar.h"
 #include "views/CollectorChip.h"
+#include "views/ContentsList.h"
+#include "views/ContentsModel.h"
 #include "views/DeleteConfirmation.h"
 #include "views/DeletionReportText.h"
 #include "views/NodeText.h"
+#include "views/Sidebar.h"
 #include "views/TopBar.h"
 
+#include <QAbstractItemView>
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -129,10 +136,24 @@ TEST_F(CollectorTest, TheBarShowsTheHintOrTheCollectedItemsAsPlainChips) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(shown[i]->node(), items[i]);
         const QString name = QString::fromStdString(vm->tree().name(items[i]));
-        EXPECT_EQ(shown[i]->findChild<ElidedLabel*>()->text(), name);
-        EXPECT_LE(shown[i]->findChild<ElidedLabel*>()->width(), 160);
-        EXPECT_EQ(shown[i]->toolTip(), plainToolTip(QString::fromStdString(homePath) + "/" + name));
+        const ElidedLabel* label = shown[i]->findChild<ElidedLabel*>();
+        EXPECT_EQ(label->text(), name);
+        EXPECT_LE(label->width(), 160);
+        // The help text is the full path, also over a name cut short.
+        EXPECT_EQ(shown[i]->toolTip(), nameToolTip(QString::fromStdString(homePath) + "/" + name));
+        EXPECT_TRUE(label->toolTip().isEmpty()) << name.toStdString();
+        EXPECT_EQ(shown[i]->removeButton()->accessibleName(),
+                  "Remove “" + name + "” from the Collector");
     }
+    // Over a name cut short, the pointer still finds the path.
+    ElidedLabel* longest = shown[4]->findChild<ElidedLabel*>();
+    ASSERT_EQ(longest->text(), QString(255, 'L'));
+    EXPECT_TRUE(longest->isElided());
+    const QPoint middle = longest->rect().center();
+    QHelpEvent help(QEvent::ToolTip, middle, longest->mapToGlobal(middle));
+    QApplication::sendEvent(longest, &help);
+    EXPECT_EQ(QToolTip::text(), shown[4]->toolTip());
+    QToolTip::hideText();
 
     // A chip's double click shows its item; its button takes it out, silently.
     QTest::mouseDClick(shown[0], Qt::LeftButton);
@@ -143,6 +164,108 @@ TEST_F(CollectorTest, TheBarShowsTheHintOrTheCollectedItemsAsPlainChips) {
     EXPECT_FALSE(vm->collector().contains(items[1]));
     EXPECT_EQ(chips().size(), items.size() - 1);
     EXPECT_EQ(vm->notice(), std::nullopt);
+}
+
+// A name holding a right-to-left override must not read backwards anywhere:
+// the override followed by "evil.txt" would show as "txt.live".
+TEST_F(CollectorTest, ADisguisedNameShowsItsControlEverywhere) {
+    show(home());
+    const std::string evil = "\xe2\x80\xae"
+                             "evil.txt";
+    const NodeIndex item = node(evil);
+    const QString path = QString::fromStdString(homePath + "/" + evil);
+    const QString shownPath = QString::fromStdString(homePath) + "/‹RLO›evil.txt";
+    const QString rlo(QChar(0x202E));
+
+    // The contents list draws the control as its mark.
+    QAbstractItemView* list = screen->sidebar()->contents()->view();
+    const QModelIndex row = screen->sidebar()->contents()->rows()->index(
+        *screen->sidebar()->contents()->rows()->rowOf(item));
+    const QStringList drawn = DrawnTexts::of(list->viewport(), list->visualRect(row));
+    EXPECT_TRUE(drawn.contains("‹RLO›evil.txt")) << drawn.join(" | ").toStdString();
+    EXPECT_FALSE(drawn.join(QString()).contains(rlo));
+
+    // The chip, its help text and the notice that names it.
+    vm->collect(item);
+    const std::vector<CollectorChip*> shown = chips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->findChild<ElidedLabel*>()->shownText(), "‹RLO›evil.txt");
+    EXPECT_EQ(shown[0]->toolTip(), nameToolTip(path));
+    EXPECT_TRUE(shown[0]->toolTip().contains(shownPath));
+    vm->collect(item);
+    EXPECT_TRUE(bar->noticeText().startsWith("“‹RLO›evil.txt” is already in the Collector"))
+        << bar->noticeText().toStdString();
+
+    // The deletion confirmation lists the path with the mark, in its help text too.
+    DeleteConfirmation* sheet = askToDelete();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->items()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* listed = sheet->items()->topLevelItem(0);
+    EXPECT_EQ(listed->text(0), shownPath);
+    EXPECT_EQ(listed->toolTip(0), nameToolTip(path));
+    EXPECT_FALSE(listed->toolTip(0).contains(rlo));
+    const QStringList confirmDrawn = DrawnTexts::of(sheet->items()->viewport());
+    EXPECT_TRUE(confirmDrawn.join(QString()).contains("‹RLO›evil.txt"))
+        << confirmDrawn.join(" | ").toStdString();
+    sheet->reject();
+}
+
+// Tab goes through the chips' remove buttons and then to "Delete…"; the chip
+// row itself is no Tab stop. A chip removed from the keyboard hands the focus
+// to the chip now in its place.
+TEST_F(CollectorTest, TheChipsComeBeforeDeleteInTheTabOrder) {
+    show(home());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    for (const char* item : {"movie.mov", "Caches", "Projects"})
+        vm->collect(node(item));
+    settle();
+    const auto removeButtons = [&] {
+        std::vector<QWidget*> buttons;
+        for (CollectorChip* chip : chips())
+            buttons.push_back(chip->removeButton());
+        return buttons;
+    };
+    const auto tabsFrom = [&](QWidget* start, Qt::KeyboardModifiers modifiers, int count) {
+        start->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> stops{QApplication::focusWidget()};
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            stops.push_back(QApplication::focusWidget());
+        }
+        return stops;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2) {
+            // A screen made for a Collector that already holds items.
+            show(vm);
+            screen->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        }
+        std::vector<QWidget*> order = removeButtons();
+        ASSERT_EQ(order.size(), 3u + std::min(round, 1));
+        order.push_back(bar->deleteButton());
+        EXPECT_EQ(tabsFrom(order.front(), Qt::NoModifier, int(order.size()) - 1), order);
+        std::reverse(order.begin(), order.end());
+        EXPECT_EQ(tabsFrom(order.front(), Qt::ShiftModifier, int(order.size()) - 1), order);
+        // Before the first chip: what comes before the bar, not the row around the chips.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_FALSE(bar->isAncestorOf(QApplication::focusWidget()))
+            << QApplication::focusWidget()->metaObject()->className();
+        if (round == 0) {
+            vm->collect(node("%2")); // a new chip joins the order
+            settle();
+        }
+    }
+
+    std::vector<QWidget*> buttons = removeButtons();
+    buttons[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(buttons[1], Qt::Key_Space);
+    settle();
+    ASSERT_EQ(chips().size(), 3u);
+    EXPECT_EQ(vm->collector().items().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), chips()[1]->removeButton());
 }
 
 TEST_F(CollectorTest, DropsAreTakenOnlyFromThisApplication) {

@@ -36,7 +36,9 @@ protected:
                 "\xff\xfe bad utf8",
                 "line\nfeed",
                 std::string(255, 'L'),
-                "\xe2\x80\x8f\xd7\x9e\xd7\xa1\xd7\x9e\xd7\x9a.txt" /* RLM + Hebrew */};
+                "\xe2\x80\x8f\xd7\x9e\xd7\xa1\xd7\x9e\xd7\x9a.txt" /* RLM + Hebrew */,
+                "\xe2\x80\xae"
+                "evil.txt" /* RLO: would read "txt.live" */};
     }
 
     // A folder name long enough to make the path scroll.

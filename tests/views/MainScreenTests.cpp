@@ -1,17 +1,24 @@
 #include "chart/SunburstView.h"
 #include "kit/PlainText.h"
+#include "kit/SymbolButton.h"
 #include "kit/SymbolLabel.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
+#include "model/NeverSuggestStore.h"
 #include "tests/model/ClaudeStandIn.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
 #include "views/AIReviewButton.h"
 #include "views/Breadcrumbs.h"
 #include "views/ChartPane.h"
 #include "views/CollectorBar.h"
+#include "views/CollectorChip.h"
 #include "views/ContentsList.h"
+#include "views/ContentsModel.h"
+#include "views/NodeText.h"
 #include "views/SegmentButton.h"
+#include "views/SettingsWindow.h"
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
 
@@ -90,6 +97,92 @@ TEST_F(MainScreenTest, TheTopBarFollowsTheFocus) {
     EXPECT_EQ(state->screen(), AppState::Screen::picker);
 }
 
+// A crumb shows its folder's whole name, however long, with no help text;
+// the row scrolls instead. Names show as the one-line helper shows them.
+TEST_F(MainScreenTest, CrumbsShowWholeNamesAndTheRowScrolls) {
+    using namespace ScanFixture;
+    buildHome(homePath);
+    const std::string disguised = "\xe2\x80\xae"
+                                  "sgolatac";
+    makeDir(homePath + "/" + disguised);
+    writeFile(homePath + "/" + disguised + "/x", KB);
+    show(scanned(homePath));
+    screen->resize(screen->minimumSizeHint().width(), 700);
+    vm->navigate(node("Photos/2024/Trips/" + tripName()));
+    settle();
+    QAbstractButton* trip = crumb(QString::fromStdString(tripName()));
+    ASSERT_NE(trip, nullptr);
+    const int whole = trip->fontMetrics().horizontalAdvance(trip->text());
+    EXPECT_GT(whole, 320) << "a name longer than the old limit";
+    EXPECT_GE(trip->width(), whole);
+    const QStringList drawn = DrawnTexts::of(trip);
+    EXPECT_EQ(drawn.join(QString()), QString::fromStdString(tripName()));
+    for (QAbstractButton* each : bar->breadcrumbs()->widget()->findChildren<QAbstractButton*>())
+        EXPECT_TRUE(each->toolTip().isEmpty()) << each->text().toStdString();
+    // Scrolled to its end, where the focus is.
+    const QScrollBar* sideways = bar->breadcrumbs()->horizontalScrollBar();
+    ASSERT_TRUE(waitFor(
+        [&] { return sideways->maximum() > 0 && sideways->value() == sideways->maximum(); }));
+    saveScreens(*bar, "top-bar-long-path");
+
+    vm->navigate(node(disguised));
+    settle();
+    EXPECT_EQ(bar->breadcrumbs()->titles(), (QStringList{"Home", "‹RLO›sgolatac"}));
+}
+
+// The crumbs are the only Tab stops of the path: the row around them is none.
+// A focused crumb shows its focus and goes to its folder on Return, Enter or
+// Space, handing the focus on to the new focus's crumb.
+TEST_F(MainScreenTest, CrumbsTakeTheKeyboardAndTheRowIsNoTabStop) {
+    show(home());
+    vm->navigate(node("Photos/2024"));
+    settle();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+
+    // Tab from Up: each crumb in turn, then what follows the path; back again.
+    const std::vector<QWidget*> order{bar->upButton(), crumb("Home"),       crumb("Photos"),
+                                      crumb("2024"),   bar->reviewButton(), bar->rescanButton()};
+    for (const bool backwards : {false, true}) {
+        order[backwards ? order.size() - 1 : 0]->setFocus(Qt::TabFocusReason);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* expected = order[backwards ? order.size() - 1 - i : i];
+            ASSERT_EQ(QApplication::focusWidget(), expected)
+                << i << " " << QApplication::focusWidget()->metaObject()->className();
+        }
+    }
+
+    // The focused crumb draws its focus.
+    QAbstractButton* photos = crumb("Photos");
+    const QImage unfocused = photos->grab().toImage();
+    crumb("Home")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), photos);
+    EXPECT_NE(photos->grab().toImage(), unfocused);
+    saveScreens(*bar, "top-bar-crumb-focus");
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        vm->navigate(node("Photos/2024"));
+        settle();
+        QAbstractButton* target = crumb("Photos");
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, key);
+        settle();
+        EXPECT_EQ(vm->focus(), node("Photos")) << key;
+        QAbstractButton* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), "Photos") << "the new row's last crumb";
+    }
+    vm->navigate(node("Photos/2024"));
+    settle();
+    crumb("Home")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(vm->focus(), DiskCore::FileTree::root);
+}
+
 TEST_F(MainScreenTest, UnreadableFoldersAreCountedInTheTopBar) {
     using namespace TestTree;
     auto built = build({dir("locked", {}, NodeFlags::noAccess), file("f", 10)}, "/data/scan");
@@ -100,8 +193,21 @@ TEST_F(MainScreenTest, UnreadableFoldersAreCountedInTheTopBar) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), "1 unreadable");
     EXPECT_EQ(bar->unreadable()->toolTip(),
-              plainToolTip("Some folders couldn’t be read. Give the app Full Disk Access to see "
-                           "everything."));
+              plainToolTip("Some folders couldn’t be read. Run the app as a user who can read "
+                           "them to see everything."));
+}
+
+// The help texts Linux users read name no macOS things.
+TEST_F(MainScreenTest, TheHiddenSpaceRowExplainsItselfInLinuxTerms) {
+    using namespace TestTree;
+    auto built = build({file("f", 10), synthetic("Hidden & System", 100)}, "/data/scan");
+    show(modelOf(built));
+    const NodeIndex hidden = vm->tree().hiddenSpaceNode().value();
+    const QString help = "Used on the volume but not found by the scan: reserved blocks, "
+                         "snapshots, swap files, unreadable folders.";
+    EXPECT_EQ(NodeText::rowToolTip(vm->tree(), hidden), help);
+    ContentsModel* rows = screen->sidebar()->contents()->rows();
+    EXPECT_EQ(rows->index(*rows->rowOf(hidden)).data(Qt::ToolTipRole).toString(), help);
 }
 
 TEST_F(MainScreenTest, TheReviewButtonStartsTheReviewAndShowsWhatItFound) {
@@ -127,6 +233,67 @@ TEST_F(MainScreenTest, TheReviewButtonStartsTheReviewAndShowsWhatItFound) {
     QTest::mouseClick(review, Qt::LeftButton);
     EXPECT_EQ(vm->sidebarTab(), SidebarTab::safeToDelete);
     EXPECT_EQ(vm->triage(), TriageStatus::finished(0)) << "a finished review is not restarted";
+}
+
+// Every button that shows only a symbol, or draws its title itself, tells
+// assistive tools what it does: the review button in each of its states.
+TEST_F(MainScreenTest, ButtonsWithoutATitleOfTheirOwnHaveAccessibleNames) {
+    ClaudeStandIn tool;
+    tool.install("cat > /dev/null; while [ -e \"$HOME/hold\" ]; do sleep 0.02; done; exit 1");
+    using namespace TestTree;
+    constexpr std::uint64_t MiB = 1 << 20;
+    auto large = build({dir("DerivedData", {file("blob", 900 * MiB)}), file("notes.txt", MiB)},
+                       "/data/Projects");
+    show(home());
+    vm->collect(node("movie.mov"));
+    settle();
+    SettingsWindow settings(NeverSuggestStore::shared());
+    const auto firstChip = [&] {
+        return screen->collectorBar()->chipRow()->findChild<CollectorChip*>()->removeButton();
+    };
+    const auto review = [&]() -> QAbstractButton* { return bar->reviewButton(); };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<QAbstractButton*()> button;
+        QString name;
+    } cases[] = {
+        {"back", [] {}, [&] { return bar->backButton(); }, "Back to Disks"},
+        {"up", [] {}, [&] { return bar->upButton(); }, "Up One Level"},
+        {"chip remove", [] {}, firstChip, "Remove “movie.mov” from the Collector"},
+        {"settings add", [] {}, [&] { return settings.view()->neverSuggest()->addButton(); },
+         "Add a folder"},
+        {"settings remove", [] {}, [&] { return settings.view()->neverSuggest()->removeButton(); },
+         "Remove the selected folder from the list"},
+        {"review idle", [] {}, review, "Find Junk with AI"},
+        // Nothing here is large enough to review: the review finishes at once.
+        {"review finished, nothing", [&] { review()->click(); }, review, "No junk found"},
+        {"review finished, marks", [&] { vm->setSafeSet(marksOn(*vm, {node("Caches")})); }, review,
+         formattedByteCount(vm->tree().size(node("Caches"))) + " safe to delete"},
+        {"review running",
+         [&] {
+             show(modelOf(large));
+             vm->setClaudeOptions(tool.options());
+             tool.writeData("hold", {});
+             review()->click();
+             ASSERT_TRUE(vm->triage().isRunning());
+         },
+         review, "AI 0/1"},
+        {"review failed",
+         [&] {
+             QFile::remove(tool.homePath("hold"));
+             ASSERT_TRUE(waitFor([&] { return vm->triage().kind == TriageStatus::Kind::failed; }));
+         },
+         review, "Find Junk with AI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(c.button()->accessibleName(), c.name);
+        if (c.button() == review()) {
+            EXPECT_EQ(plainToolTip(c.button()->accessibleDescription()), c.button()->toolTip());
+        }
+    }
 }
 
 TEST_F(MainScreenTest, ANarrowWindowKeepsEveryControlReachable) {
@@ -188,7 +355,9 @@ TEST_F(MainScreenTest, PicturesOfTheMainScreen) {
     saveScreens(*screen, "main-hover");
     vm->highlight().setHovered(std::nullopt);
 
-    for (const char* item : {"movie.mov", "Projects/marrowin/build", "<b>x", "%2", "line\nfeed"})
+    for (const char* item : {"movie.mov", "Projects/marrowin/build", "<b>x", "%2", "line\nfeed",
+                             "\xe2\x80\xae"
+                             "evil.txt"})
         vm->collect(node(item));
     vm->collect(node("Documents")); // refused: the notice line shows why
     QWidget* notice = screen->collectorBar()->noticeBox();

@@ -1,6 +1,7 @@
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
 #include "views/SettingsWindow.h"
@@ -127,17 +128,67 @@ TEST_F(SettingsTest, RemovingTheSelectionOrARowFromItsMenu) {
 TEST_F(SettingsTest, RowsShowHomeAsTildeMissingFoldersAndAwkwardNamesPlainly) {
     const QString present = folder("<b>x");
     const QString missing = folder("gone");
+    const QString evil = folder("\xe2\x80\xae"
+                                "evil");
     QDir(missing).removeRecursively();
-    store().save({"/home/tester/Library/Caches", missing, present});
+    store().save({"/home/tester/Library/Caches", missing, present, evil});
     window->open(-1);
-    ASSERT_EQ(rows(), QStringList({"/home/tester/Library/Caches", missing, present}));
+    ASSERT_EQ(rows(), QStringList({"/home/tester/Library/Caches", missing, present, evil}));
 
-    EXPECT_EQ(tab().list()->item(0)->toolTip(), plainToolTip("/home/tester/Library/Caches"));
+    EXPECT_EQ(tab().list()->item(0)->toolTip(), nameToolTip("/home/tester/Library/Caches"));
     EXPECT_EQ(tab().rowText(0), "~/Library/Caches");
     EXPECT_EQ(tab().rowNote(0), "not found"); // no such home here
     EXPECT_EQ(tab().rowNote(1), "not found");
     EXPECT_EQ(tab().rowNote(2), "");
     EXPECT_EQ(tab().rowText(2), present);
+
+    // A direction control in a path shows as its mark, in the row and its help text.
+    const QString shownEvil = QFile::decodeName(folders.root()) + "/‹RLO›evil";
+    const QStringList drawn = DrawnTexts::of(tab().list()->viewport());
+    EXPECT_TRUE(drawn.contains(shownEvil)) << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(tab().list()->item(3)->toolTip().contains(shownEvil));
+}
+
+// Whether a row's folder exists is looked at each time the row is drawn:
+// a folder renamed while the window is open shows "not found" at its next
+// drawing, and loses it once it is back.
+TEST_F(SettingsTest, ARowSaysNotFoundAsSoonAsItsFolderGoes) {
+    const QString path = folder("Caches");
+    store().save({path});
+    window->open(-1);
+    QListWidget* list = tab().list();
+    const QRect row = list->visualItemRect(list->item(0));
+    const auto drawnRow = [&] { return DrawnTexts::of(list->viewport(), row); };
+    EXPECT_FALSE(drawnRow().contains("not found")) << drawnRow().join(" | ").toStdString();
+    EXPECT_EQ(tab().rowNote(0), "");
+
+    ASSERT_TRUE(QDir().rename(path, path + "-renamed"));
+    EXPECT_TRUE(drawnRow().contains("not found")) << drawnRow().join(" | ").toStdString();
+    EXPECT_EQ(tab().rowNote(0), "not found");
+    EXPECT_EQ(rows(), QStringList{path}) << "the list itself is unchanged";
+
+    ASSERT_TRUE(QDir().rename(path + "-renamed", path));
+    EXPECT_FALSE(drawnRow().contains("not found"));
+    EXPECT_EQ(tab().rowNote(0), "");
+}
+
+// The first time the window opens it lies centred over the main window;
+// afterwards it stays where the user put it.
+TEST_F(SettingsTest, TheWindowOpensCentredOverTheMainWindowOnce) {
+    QWidget main; // within the test screen (800 × 600), around the window's 584 × 444
+    main.setGeometry(40, 30, 720, 540);
+    main.show();
+    window->open(-1, &main);
+    EXPECT_TRUE(window->isVisible());
+    // Within the width of a frame, which is unknown until the window first shows.
+    const QPoint off = window->frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 8) << off.x() << "," << off.y();
+
+    window->move(20, 30);
+    window->close();
+    main.move(400, 300);
+    window->open(-1, &main);
+    EXPECT_EQ(window->pos(), QPoint(20, 30));
 }
 
 TEST_F(SettingsTest, ChangesFromTheMainWindowShowAtOnce) {

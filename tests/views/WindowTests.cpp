@@ -125,13 +125,16 @@ TEST_F(WindowTest, BackToDisksCancelsAScanAndChooseFolderReplacesIt) {
 
 TEST_F(WindowTest, AnAlertShowsPlainlyAndDismissingItClearsTheState) {
     openWindow();
-    state->setAlert(AppAlert::make("Couldn’t Scan", "“<b>x</b> %2” is\nnot a folder."));
+    state->setAlert(AppAlert::make("Couldn’t Scan", "“<b>x</b> %2 \u202Eevil” is\nnot a folder."));
     QMessageBox* box = window->alertBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), "Couldn’t Scan");
-    EXPECT_TRUE(box->informativeText().contains("&lt;b&gt;x&lt;/b&gt; %2"));
+    // The name shows as written, its direction control as a mark; the line break stays.
+    EXPECT_TRUE(box->informativeText().contains("&lt;b&gt;x&lt;/b&gt; %2 ‹RLO›evil” is<br"))
+        << box->informativeText().toStdString();
+    EXPECT_FALSE(box->informativeText().contains(QChar(0x202E)));
     EXPECT_EQ(box->buttons().size(), 1);
 
     // A newer alert takes the place of the one shown.
