@@ -5,7 +5,7 @@
 #include <memory>
 
 class MainViewModel;
-class NoticeText;
+class WrappingLabel;
 class QLabel;
 class QProgressBar;
 class QPropertyAnimation;
@@ -51,7 +51,7 @@ private:
 
     std::shared_ptr<MainViewModel> vm_;
     QWidget* noticeBox_;
-    NoticeText* noticeText_;
+    WrappingLabel* noticeText_;
     QPropertyAnimation* noticeAnimation_;
     QWidget* bar_;
     SymbolLabel* tray_;

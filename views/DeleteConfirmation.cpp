@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
@@ -28,12 +29,11 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
                        .arg(itemCountPhrase(static_cast<std::int64_t>(collector.items().size()))),
                    TextStyle::title3, UiColor::label, QFont::DemiBold);
     column->addWidget(title_);
-    explanation_ = plainLabel(tr("About %1 will be freed. Nothing is deleted permanently: you can "
-                                 "restore everything from the Trash until it is emptied.")
-                                  .arg(formattedByteCount(collector.totalSize(tree))),
-                              TextStyle::body, UiColor::secondaryLabel);
-    explanation_->setWordWrap(true);
-    explanation_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    explanation_ =
+        wrappingLabel(tr("About %1 will be freed. Nothing is deleted permanently: you can "
+                         "restore everything from the Trash until it is emptied.")
+                          .arg(formattedByteCount(collector.totalSize(tree))),
+                      TextStyle::body, UiColor::secondaryLabel);
     column->addWidget(explanation_);
 
     items_ = new QTreeWidget;

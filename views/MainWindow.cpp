@@ -1,5 +1,6 @@
 #include "views/MainWindow.h"
 
+#include "kit/Alert.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
 #include "platform/AppIdentity.h"
@@ -14,7 +15,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStackedWidget>
-#include <QTextDocument>
 
 using Screen = AppState::Screen;
 
@@ -152,15 +152,8 @@ void MainWindow::followAlert() {
     if (!alert || alertBox_)
         return;
 
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
+    QMessageBox* box = makeAlert(this, QMessageBox::Warning, alert->title, alert->message);
     box->setWindowTitle(Platform::appName());
-    box->setTextFormat(Qt::PlainText);
-    box->setText(alert->title);
-    box->setInformativeText(Qt::convertFromPlainText(alert->message, Qt::WhiteSpaceNormal));
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setDefaultButton(QMessageBox::Ok);
     const QUuid id = alert->id;
     connect(box, &QMessageBox::finished, this, [this, box, id] {
         if (alertBox_ == box)

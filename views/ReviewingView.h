@@ -16,6 +16,7 @@ class QPropertyAnimation;
 class QPushButton;
 class Spinner;
 class SymbolLabel;
+class WrappingLabel;
 
 // One step of the reviewing screen: a green check when done, else a small
 // spinner, beside a title and an optional detail line.
@@ -54,7 +55,7 @@ public:
     StepRow* runningStep() const { return runningStep_; }
     QProgressBar* reviewBar() const { return bar_; }
     QWidget* failedStep() const { return failed_; }
-    QLabel* failureMessage() const { return failureMessage_; }
+    WrappingLabel* failureMessage() const { return failureMessage_; }
     StepRow* finishedStep() const { return finishedStep_; }
     // The found-so-far line, hidden while there is no mark.
     QWidget* foundLine() const { return found_; }
@@ -82,7 +83,7 @@ private:
     StepRow* runningStep_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QWidget* failed_ = nullptr;
-    QLabel* failureMessage_ = nullptr;
+    WrappingLabel* failureMessage_ = nullptr;
     StepRow* finishedStep_ = nullptr;
     QWidget* found_ = nullptr;
     QLabel* foundText_ = nullptr;

@@ -4,6 +4,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/CollectButton.h"
@@ -86,10 +87,8 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     setUiFont(path, TextStyle::caption, std::nullopt, true);
     setTextColor(path, UiColor::secondaryLabel);
     text->addWidget(path);
-    QLabel* reason = plainLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
-                                UiColor::secondaryLabel);
-    reason->setWordWrap(true);
-    text->addWidget(reason);
+    text->addWidget(wrappingLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
+                                  UiColor::secondaryLabel));
     row->addLayout(text, 1);
 
     auto* side = columnLayout(nullptr, 4);

@@ -1,3 +1,4 @@
+#include "kit/Alert.h"
 #include "kit/ElidedLabel.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
@@ -88,7 +89,7 @@ protected:
             return {};
         QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return screen->report() != nullptr; }));
-        return screen->report() ? screen->report()->informativeText() : QString();
+        return screen->report() ? alertMessage(screen->report()) : QString();
     }
 };
 
@@ -307,8 +308,7 @@ TEST_F(DeletionScreenTest, CancelMovesNothingAndConfirmingMovesEverythingToTheTr
     ASSERT_NE(screen->report(), nullptr);
     EXPECT_EQ(screen->report()->text(), "Moved to Trash");
     EXPECT_EQ(vm->deletionReport()->trashed, 3);
-    EXPECT_EQ(message, Qt::convertFromPlainText(DeletionReportText::summary(*vm->deletionReport()),
-                                                Qt::WhiteSpaceNormal));
+    EXPECT_EQ(message, DeletionReportText::summary(*vm->deletionReport()));
     EXPECT_TRUE(message.contains("Already missing from disk: 1."));
     for (const char* moved : {"junk", "<b>x", "%2"}) {
         EXPECT_TRUE(inTrash(moved)) << moved;

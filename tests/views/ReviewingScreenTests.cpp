@@ -1,4 +1,5 @@
 #include "kit/ElidedLabel.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/views/WindowFixture.h"

@@ -1,3 +1,4 @@
+#include "kit/Alert.h"
 #include "kit/UiColors.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
@@ -131,7 +132,7 @@ TEST_F(WindowTest, AnAlertShowsPlainlyAndDismissingItClearsTheState) {
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), "Couldn’t Scan");
-    EXPECT_TRUE(box->informativeText().contains("&lt;b&gt;x&lt;/b&gt; %2"));
+    EXPECT_EQ(alertMessage(box), "“<b>x</b> %2” is\nnot a folder.");
     EXPECT_EQ(box->buttons().size(), 1);
 
     // A newer alert takes the place of the one shown.
