@@ -258,8 +258,8 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     footer->addLayout(buttons);
     layout->addLayout(footer);
 
-    for (QPushButton* button : {askAgain_, reveal_, collect_, close_})
-        button->setAutoDefault(false);
+    // Return presses "Close" while it is the default, but a focused button
+    // takes Return itself.
     reveal_->setVisible(tree.url(node).has_value());
 
     connect(askAgain_, &QPushButton::clicked, this, [this] { model_->askAI(state_.node, true); });

@@ -60,12 +60,13 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
 
     auto* buttons = rowLayout(nullptr, 8);
     buttons->addStretch(1);
+    // Return presses "Move to Trash", but a focused "Cancel" takes it itself.
     cancel_ = new QPushButton(tr("Cancel"));
-    cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
     move_ = new QPushButton(tr("Move to Trash"));
     move_->setDefault(true);
+    move_->setFocus();
     connect(move_, &QPushButton::clicked, this, [this] { vm_.confirmDeletion(); });
     buttons->addWidget(move_);
     column->addLayout(buttons);

@@ -324,6 +324,66 @@ TEST_F(DeletionScreenTest, CancelMovesNothingAndConfirmingMovesEverythingToTheTr
     EXPECT_FALSE(vm->deletionReport().has_value());
 }
 
+TEST_F(DeletionScreenTest, ReturnOnAFocusedCancelMovesNothingAndElsewhereItConfirms) {
+    using namespace ScanFixture;
+    makeDir(scanPath);
+    writeFile(scanPath + "/junk.bin", 10 * KB);
+    writeFile(scanPath + "/keep.txt", 5 * KB);
+    show(scanned(scanPath));
+    vm->collect(node("junk.bin"));
+    bool moving = false;
+    const QObject watching; // goes with this test, before the scan result
+    QObject::connect(vm.get(), &MainViewModel::deletionProgressChanged, &watching,
+                     [&] { moving |= vm->deletionProgress().has_value(); });
+    // Keys go where the keyboard is, as the user types them.
+    const auto type = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+    };
+    const auto opened = [&] {
+        DeleteConfirmation* sheet = askToDelete();
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) {
+            sheet->activateWindow();
+            EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == sheet->moveButton(); }))
+                << "the default button has the keyboard at first";
+        }
+        return sheet;
+    };
+
+    DeleteConfirmation* sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != sheet->cancelButton(); ++tabs)
+        type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+    EXPECT_TRUE(sheet->cancelButton()->isDefault()) << "drawn as the button Return presses";
+    type(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->confirmation() == nullptr; }));
+    settle();
+    EXPECT_FALSE(moving);
+    EXPECT_EQ(vm->collector().items(), std::vector<NodeIndex>{node("junk.bin")});
+    EXPECT_TRUE(onDisk("junk.bin"));
+
+    sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    type(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return screen->confirmation() == nullptr; }));
+    EXPECT_FALSE(moving);
+
+    // Return where no button has the keyboard confirms.
+    sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    sheet->items()->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->items());
+    EXPECT_TRUE(sheet->moveButton()->isDefault());
+    type(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->report() != nullptr; }));
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(inTrash("junk.bin"));
+    EXPECT_TRUE(onDisk("keep.txt"));
+}
+
 TEST_F(DeletionScreenTest, AnItemThatCannotMoveIsReportedAndStaysListed) {
     using namespace ScanFixture;
     struct Case {
