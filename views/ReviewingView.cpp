@@ -249,16 +249,23 @@ void ReviewingView::followMarks() {
     const DiskCore::SafeSet& marks = vm_->safeSet();
     if (marks.isEmpty()) {
         fadeIn_->stop();
+        foundFade_->setEnabled(false);
         found_->hide();
+        shownCount_ = 0;
         return;
     }
+    const std::int64_t count = marks.count();
     foundText_->setText(
         tr("Found so far: %1 · %2 safe to delete")
-            .arg(itemCountPhrase(marks.count()), formattedByteCount(marks.totalSize(vm_->tree()))));
-    if (found_->isHidden()) {
+            .arg(itemCountPhrase(count), formattedByteCount(marks.totalSize(vm_->tree()))));
+    // The line fades in when it appears and again with every new number of
+    // marks; a change of the size alone is not animated.
+    if (found_->isHidden() || count != shownCount_) {
         found_->show();
+        fadeIn_->stop();
         foundFade_->setOpacity(0);
         foundFade_->setEnabled(true);
         fadeIn_->start();
     }
+    shownCount_ = count;
 }

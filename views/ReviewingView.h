@@ -61,6 +61,8 @@ public:
     QWidget* foundLine() const { return found_; }
     QLabel* foundText() const { return foundText_; }
     QGraphicsOpacityEffect* foundFade() const { return foundFade_; }
+    // The fade that shows the line, and every new number of marks in it.
+    QPropertyAnimation* foundAnimation() const { return fadeIn_; }
     QPushButton* skipButton() const { return skip_; }
     QPushButton* openNowButton() const { return openNow_; }
     QPushButton* tryAgainButton() const { return tryAgain_; }
@@ -89,6 +91,7 @@ private:
     QLabel* foundText_ = nullptr;
     QGraphicsOpacityEffect* foundFade_ = nullptr;
     QPropertyAnimation* fadeIn_ = nullptr;
+    std::int64_t shownCount_ = 0; // the number of marks the line shows
     QPushButton* skip_ = nullptr;
     QPushButton* openNow_ = nullptr;
     QPushButton* tryAgain_ = nullptr;

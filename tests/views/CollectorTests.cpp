@@ -324,6 +324,30 @@ TEST_F(DeletionScreenTest, CancelMovesNothingAndConfirmingMovesEverythingToTheTr
     EXPECT_FALSE(vm->deletionReport().has_value());
 }
 
+TEST_F(CollectorTest, TheConfirmationsPartsAreTwelvePointsApart) {
+    show(home());
+    for (const char* item : {"movie.mov", "Projects/marrowin/build"})
+        vm->collect(node(item));
+    DeleteConfirmation* sheet = askToDelete();
+    ASSERT_NE(sheet, nullptr);
+    const QWidget* explanation = sheet->explanation();
+    // Laid out once the sheet shows.
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible() && explanation->width() > 0; }));
+    settle();
+    const QRect title = sheet->title()->geometry();
+    const QRect text = explanation->geometry();
+    const QRect list = sheet->items()->geometry();
+    const QRect buttons = sheet->cancelButton()->geometry();
+    // The explanation is exactly as tall as its lines, two of them here.
+    EXPECT_EQ(text.height(), explanation->heightForWidth(text.width()));
+    EXPECT_EQ(text.height(), int(std::ceil(2 * QFontMetricsF(explanation->font()).lineSpacing())));
+    EXPECT_EQ(title.top(), 20);
+    EXPECT_EQ(text.top() - title.bottom() - 1, 12);
+    EXPECT_EQ(list.top() - text.bottom() - 1, 12);
+    EXPECT_EQ(buttons.top() - list.bottom() - 1, 12);
+    EXPECT_EQ(sheet->height() - buttons.bottom() - 1, 20);
+}
+
 TEST_F(DeletionScreenTest, ReturnOnAFocusedCancelMovesNothingAndElsewhereItConfirms) {
     using namespace ScanFixture;
     makeDir(scanPath);
