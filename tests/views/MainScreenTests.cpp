@@ -11,11 +11,14 @@
 #include "views/ChartPane.h"
 #include "views/CollectorBar.h"
 #include "views/ContentsList.h"
+#include "views/SafeRow.h"
+#include "views/SafeToDeleteList.h"
 #include "views/SegmentButton.h"
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -229,6 +232,9 @@ TEST_F(MainScreenTest, PicturesOfTheMainScreen) {
     vm->setSafeSet(marks);
     vm->setSidebarTab(SidebarTab::safeToDelete);
     settle();
+    // One row unticked, to show its empty box.
+    ASSERT_EQ(screen->sidebar()->safeList()->rows().size(), 3u);
+    screen->sidebar()->safeList()->rows()[2]->tick()->setChecked(false);
     saveScreens(*screen, "safe-list");
 }
 
