@@ -1,6 +1,7 @@
 #include "kit/Controls.h"
 
 #include "kit/PlainText.h"
+#include "kit/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +47,13 @@ QLabel* plainLabel(const QString& text, TextStyle style, UiColor color,
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     setUiFont(label, style, weight);
+    setTextColor(label, color);
+    return label;
+}
+
+WrappingLabel* wrappingLabel(const QString& text, TextStyle style, UiColor color, QWidget* parent) {
+    auto* label = new WrappingLabel(text, parent);
+    setUiFont(label, style);
     setTextColor(label, color);
     return label;
 }

@@ -16,11 +16,17 @@ class QPainter;
 class QRect;
 class QScrollArea;
 class QWidget;
+class WrappingLabel;
 
 // A label showing text exactly as written (never as markup), in a text style
 // and a named colour.
 QLabel* plainLabel(const QString& text, TextStyle style, UiColor color = UiColor::label,
                    std::optional<QFont::Weight> weight = {}, QWidget* parent = nullptr);
+
+// A label whose plain text wraps over as many lines as it needs (see
+// WrappingLabel), in a text style and a named colour.
+WrappingLabel* wrappingLabel(const QString& text, TextStyle style, UiColor color = UiColor::label,
+                             QWidget* parent = nullptr);
 
 // A label with rich text made by inlineBold: "**bold**" parts in bold.
 QLabel* boldMarkedLabel(const QString& text, TextStyle style, UiColor color = UiColor::label,

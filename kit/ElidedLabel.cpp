@@ -5,13 +5,18 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), Qt::ElideMiddle, parent) {}
 
 ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QFrame(parent), mode_(mode) {
+    : QFrame(parent), mode_(mode),
+      selection_(this, {[this] { return shownText(); },
+                        [this](QPointF point) { return positionAt(point); },
+                        [this](int from, int to) { return copied(from, to); }}) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(text);
 }
@@ -21,6 +26,7 @@ void ElidedLabel::setText(const QString& text) {
         return;
     text_ = text;
     displayed_ = oneLine(text);
+    selection_.clear();
     setAccessibleName(text);
     updateGeometry();
     updateToolTip();
@@ -65,11 +71,79 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {least + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
+void ElidedLabel::setSelectable(bool selectable) {
+    selection_.setEnabled(selectable);
+}
+
+void ElidedLabel::layOut(QTextLayout& layout, QPointF& origin) const {
+    const QRect box = contentsRect();
+    layout.setText(shownText());
+    layout.setFont(font());
+    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    qreal height = 0;
+    if (line.isValid()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, 0));
+        height = line.height();
+    }
+    layout.endLayout();
+    qreal top = box.top();
+    if (alignment_ & Qt::AlignBottom)
+        top += box.height() - height;
+    else if (!(alignment_ & Qt::AlignTop))
+        top += (box.height() - height) / 2;
+    origin = QPointF(box.left(), top);
+}
+
+int ElidedLabel::positionAt(QPointF point) const {
+    QTextLayout layout;
+    QPointF origin;
+    layOut(layout, origin);
+    return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(point.x() - origin.x()) : 0;
+}
+
+QString ElidedLabel::copied(int from, int to) const {
+    const QString shown = shownText();
+    auto whole = [&](qsizetype start, qsizetype end) {
+        return start == 0 && end == displayed_.size() ? text_ : displayed_.mid(start, end - start);
+    };
+    if (shown == displayed_)
+        return whole(from, to);
+    // The shown line is a start of the text, "…" and an end of the text.
+    const QChar ellipsis(0x2026);
+    for (qsizetype cut = shown.indexOf(ellipsis); cut >= 0;
+         cut = shown.indexOf(ellipsis, cut + 1)) {
+        const qsizetype tail = shown.size() - cut - 1;
+        if (!displayed_.startsWith(QStringView(shown).left(cut)) ||
+            !displayed_.endsWith(QStringView(shown).right(tail)))
+            continue;
+        const auto inText = [&](qsizetype at) {
+            return at <= cut ? at : displayed_.size() - (shown.size() - at);
+        };
+        return whole(inText(from), inText(to));
+    }
+    return shown.mid(from, to - from);
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (selection_.handle(event))
+        return true;
+    return QFrame::event(event);
+}
+
 void ElidedLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
+    QTextLayout layout;
+    QPointF origin;
+    layOut(layout, origin);
+    layout.draw(&painter, origin, selection_.formats(palette()));
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "kit/TextSelection.h"
+
 #include <QFrame>
 #include <QString>
+
+class QTextLayout;
 
 // A one-line label that shortens its text to the width it is given (in the
 // middle, at the end or at the start) instead of growing or wrapping. The text
 // is always plain; line breaks and other control characters show as visible
 // symbols. When the text is shortened, its whole form is the tooltip, unless
-// the label is told to leave its tooltip to the widget around it.
+// the label is told to leave its tooltip to the widget around it. It can be
+// made selectable by mouse: what is shown is selected, and a selection across
+// the "…" copies the characters it stands for.
 class ElidedLabel : public QFrame {
     Q_OBJECT
 
@@ -28,20 +34,33 @@ public:
     // widget it is part of shows over it too.
     void setShowsWholeTextAsToolTip(bool shows);
 
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return selection_.isEnabled(); }
+    TextSelection& selection() { return selection_; }
+    const TextSelection& selection() const { return selection_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void updateToolTip();
+    // The shown line laid out in the contents, where it is drawn.
+    void layOut(QTextLayout& layout, QPointF& origin) const;
+    int positionAt(QPointF point) const;
+    // The text of a range of shown positions: the characters an "…" in the
+    // range stands for included, the whole text for the whole line.
+    QString copied(int from, int to) const;
 
     QString text_;
     QString displayed_;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wholeTextToolTip_ = true;
+    TextSelection selection_;
 };

@@ -8,8 +8,13 @@ class QPushButton;
 // only while it is visible and enabled in the active window, so a screen
 // hidden behind another page of the window never answers them.
 
-// Draws the button as the default one and lets Return and Enter press it.
+// A button that shows the keyboard focus (the user moved the focus there with
+// the keyboard) takes Return and Enter itself.
+
+// Draws the button as the default one and lets Return and Enter press it,
+// unless another button of the window shows the focus (a check box or radio
+// button leaves the keys to the default).
 void bindDefaultKey(QPushButton* button);
 
-// Lets Escape press the button.
+// Lets Escape press the button, and Return or Enter while it shows the focus.
 void bindCancelKey(QAbstractButton* button);

@@ -18,3 +18,11 @@ QVBoxLayout* columnLayout(QWidget* owner, int spacing, QMargins margins) {
 QHBoxLayout* rowLayout(QWidget* owner, int spacing, QMargins margins) {
     return made<QHBoxLayout>(owner, spacing, margins);
 }
+
+void addCentred(QBoxLayout* column, QWidget* widget) {
+    QHBoxLayout* row = rowLayout(nullptr);
+    row->addStretch(1);
+    row->addWidget(widget);
+    row->addStretch(1);
+    column->addLayout(row);
+}

@@ -11,3 +11,8 @@ class QWidget;
 // the layout is the owner's; without one it is meant to be nested.
 QVBoxLayout* columnLayout(QWidget* owner, int spacing = 0, QMargins margins = {});
 QHBoxLayout* rowLayout(QWidget* owner, int spacing = 0, QMargins margins = {});
+
+// Adds a widget to a column, centred across the column's width. Unlike an
+// alignment flag, this lets the column work out the widget's height for the
+// width the widget really gets, so text wrapping inside it keeps every line.
+void addCentred(QBoxLayout* column, QWidget* widget);

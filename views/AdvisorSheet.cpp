@@ -6,6 +6,7 @@
 #include "kit/Symbols.h"
 #include "kit/UiColors.h"
 #include "kit/UiFont.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 
@@ -110,12 +111,9 @@ QHBoxLayout* row(int spacing) {
 }
 
 // Text written by the assistant or the failure's message: plain, wrapping, selectable.
-QLabel* answerText(const QString& text, TextStyle style = TextStyle::body,
-                   UiColor color = UiColor::label) {
-    QLabel* label = plainLabel(text, style, color);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setCursor(Qt::IBeamCursor);
+WrappingLabel* answerText(const QString& text) {
+    WrappingLabel* label = wrappingLabel(text, TextStyle::body);
+    label->setSelectable(true);
     return label;
 }
 
@@ -228,11 +226,12 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     auto* name = new ElidedLabel(QString::fromStdString(tree.name(node)));
     setUiFont(name, TextStyle::title3, QFont::DemiBold);
     const std::optional<std::string> path = tree.path(node);
-    auto* pathLabel = new ElidedLabel(path ? QString::fromStdString(*path) : QString());
-    setUiFont(pathLabel, TextStyle::caption, std::nullopt, true);
-    setTextColor(pathLabel, UiColor::secondaryLabel);
+    path_ = new ElidedLabel(path ? QString::fromStdString(*path) : QString());
+    setUiFont(path_, TextStyle::caption, std::nullopt, true);
+    setTextColor(path_, UiColor::secondaryLabel);
+    path_->setSelectable(true);
     names->addWidget(name);
-    names->addWidget(pathLabel);
+    names->addWidget(path_);
     header->addLayout(names, 1);
     QLabel* size = plainLabel(formattedByteCount(tree.size(node)), TextStyle::title3);
     size->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -247,11 +246,9 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     layout->addWidget(separatorLine());
 
     QVBoxLayout* footer = column(nullptr, 10);
-    QLabel* disclaimer = plainLabel(tr("AI answers can be wrong. Only names and sizes were sent "
+    footer->addWidget(wrappingLabel(tr("AI answers can be wrong. Only names and sizes were sent "
                                        "to Claude, never file contents."),
-                                    TextStyle::caption, UiColor::secondaryLabel);
-    disclaimer->setWordWrap(true);
-    footer->addWidget(disclaimer);
+                                    TextStyle::caption, UiColor::secondaryLabel));
     QHBoxLayout* buttons = row(8);
     buttons->addWidget(askAgain_);
     buttons->addStretch(1);
@@ -261,8 +258,8 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     footer->addLayout(buttons);
     layout->addLayout(footer);
 
-    for (QPushButton* button : {askAgain_, reveal_, collect_, close_})
-        button->setAutoDefault(false);
+    // Return presses "Close" while it is the default, but a focused button
+    // takes Return itself.
     reveal_->setVisible(tree.url(node).has_value());
 
     connect(askAgain_, &QPushButton::clicked, this, [this] { model_->askAI(state_.node, true); });

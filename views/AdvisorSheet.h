@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class ElidedLabel;
 class MainViewModel;
 class QLabel;
 class QPushButton;
@@ -31,6 +32,8 @@ public:
     const AdvisorState& presentedState() const { return state_; }
     AdvisorState shownState() const;
 
+    // The header's line with the node's path: one line, selectable.
+    ElidedLabel* pathLabel() const { return path_; }
     QPushButton* askAgainButton() const { return askAgain_; }
     QPushButton* revealButton() const { return reveal_; }
     QPushButton* collectButton() const { return collect_; }
@@ -47,6 +50,7 @@ private:
     AdvisorState state_;
     std::optional<AdvisorState> shown_; // what the content was built for
     QScrollArea* scroll_;
+    ElidedLabel* path_ = nullptr;
     QPushButton* askAgain_;
     QPushButton* reveal_;
     QPushButton* collect_;

@@ -3,6 +3,7 @@
 #include "chart/SunburstChart.h"
 #include "chart/SunburstView.h"
 #include "kit/Controls.h"
+#include "kit/WrappingLabel.h"
 #include "model/MainViewModel.h"
 #include "views/HatchLegend.h"
 
@@ -23,14 +24,13 @@ ChartPane::ChartPane(std::shared_ptr<MainViewModel> model, QWidget* parent)
     : QWidget(parent), chart_(new SunburstView(this)),
       bridge_(new SunburstChart(chart_, std::move(model), this)), legend_(new HatchLegend(this)),
       emptyState_(new QWidget(this)),
-      emptyTitle_(plainLabel({}, TextStyle::headline, UiColor::label)),
-      emptyMessage_(plainLabel({}, TextStyle::callout, UiColor::secondaryLabel)) {
+      emptyTitle_(wrappingLabel({}, TextStyle::headline, UiColor::label)),
+      emptyMessage_(wrappingLabel({}, TextStyle::callout, UiColor::secondaryLabel)) {
     auto* column = new QVBoxLayout(emptyState_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     for (QLabel* label : {emptyTitle_, emptyMessage_}) {
-        label->setAlignment(Qt::AlignHCenter);
-        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(label);
     }
     // The chart covers the whole pane and paints all of it.

@@ -5,7 +5,7 @@
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "kit/SymbolLabel.h"
-#include "kit/WrappedText.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "model/NodeDrag.h"
@@ -25,45 +25,6 @@
 #include <QVBoxLayout>
 
 using DiskCore::NodeIndex;
-
-// The notice: at most two lines, the last one cut short when it does not fit.
-class NoticeText : public QWidget {
-public:
-    NoticeText() {
-        setUiFont(this, TextStyle::callout);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    void setText(const QString& text) {
-        text_ = text;
-        updateGeometry();
-        update();
-    }
-    const QString& text() const { return text_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return std::max(fontMetrics().height(), int(std::ceil(layout(width).size().height())));
-    }
-    QSize sizeHint() const override { return {200, heightForWidth(std::max(width(), 200))}; }
-    QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(uiColor(UiColor::label));
-        layout(width()).paint(painter, QRectF(rect()));
-    }
-
-private:
-    WrappedText layout(int width) const {
-        WrappedText wrapped;
-        wrapped.text = text_;
-        wrapped.font = font();
-        wrapped.width = width;
-        wrapped.maxLines = 2;
-        return wrapped;
-    }
-    QString text_;
-};
 
 namespace {
 
@@ -106,7 +67,9 @@ QWidget* CollectorBar::makeNotice() {
     auto* row = rowLayout(box, 8, {14, 6, 14, 6});
     row->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 14), 0,
                    Qt::AlignTop);
-    noticeText_ = new NoticeText;
+    // At most two lines, the last one cut short when the notice is longer.
+    noticeText_ = wrappingLabel({}, TextStyle::callout);
+    noticeText_->setMaximumLines(2);
     row->addWidget(noticeText_, 1);
     noticeAnimation_ = new QPropertyAnimation(box, "maximumHeight", this);
     noticeAnimation_->setDuration(150);

@@ -7,7 +7,7 @@
 
 class CollectorChip;
 class MainViewModel;
-class NoticeText;
+class WrappingLabel;
 class QLabel;
 class QProgressBar;
 class QPropertyAnimation;
@@ -54,7 +54,7 @@ private:
 
     std::shared_ptr<MainViewModel> vm_;
     QWidget* noticeBox_;
-    NoticeText* noticeText_;
+    WrappingLabel* noticeText_;
     QPropertyAnimation* noticeAnimation_;
     QWidget* bar_;
     SymbolLabel* tray_;

@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
@@ -28,12 +29,11 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
                        .arg(itemCountPhrase(static_cast<std::int64_t>(collector.items().size()))),
                    TextStyle::title3, UiColor::label, QFont::DemiBold);
     column->addWidget(title_);
-    explanation_ = plainLabel(tr("About %1 will be freed. Nothing is deleted permanently: you can "
-                                 "restore everything from the Trash until it is emptied.")
-                                  .arg(formattedByteCount(collector.totalSize(tree))),
-                              TextStyle::body, UiColor::secondaryLabel);
-    explanation_->setWordWrap(true);
-    explanation_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    explanation_ =
+        wrappingLabel(tr("About %1 will be freed. Nothing is deleted permanently: you can "
+                         "restore everything from the Trash until it is emptied.")
+                          .arg(formattedByteCount(collector.totalSize(tree))),
+                      TextStyle::body, UiColor::secondaryLabel);
     column->addWidget(explanation_);
 
     items_ = new QTreeWidget;
@@ -60,12 +60,13 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
 
     auto* buttons = rowLayout(nullptr, 8);
     buttons->addStretch(1);
+    // Return presses "Move to Trash", but a focused "Cancel" takes it itself.
     cancel_ = new QPushButton(tr("Cancel"));
-    cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
     move_ = new QPushButton(tr("Move to Trash"));
     move_->setDefault(true);
+    move_->setFocus();
     connect(move_, &QPushButton::clicked, this, [this] { vm_.confirmDeletion(); });
     buttons->addWidget(move_);
     column->addLayout(buttons);

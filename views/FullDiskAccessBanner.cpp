@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/SymbolLabel.h"
+#include "kit/WrappingLabel.h"
 #include "platform/AppIdentity.h"
 #include "platform/FullDiskAccess.h"
 #include "state/AppState.h"
@@ -15,7 +16,7 @@
 
 FullDiskAccessBanner::FullDiskAccessBanner(AppState& app, QWidget* parent)
     : QFrame(parent),
-      explanation_(plainLabel(
+      explanation_(wrappingLabel(
           tr("Without it, macOS hides some folders (Mail, Messages, other apps’ data), so the "
              "numbers will be incomplete. Unreadable folders are marked with a lock.") +
               QLatin1Char('\n') +
@@ -25,8 +26,6 @@ FullDiskAccessBanner::FullDiskAccessBanner(AppState& app, QWidget* parent)
           TextStyle::callout, UiColor::secondaryLabel)),
       openSettings_(new QPushButton(tr("Open Settings"))),
       checkAgain_(new QPushButton(tr("Check Again"))) {
-    explanation_->setWordWrap(true);
-
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);

@@ -1,5 +1,6 @@
 #include "views/MainScreen.h"
 
+#include "kit/Alert.h"
 #include "kit/Controls.h"
 #include "kit/Layouts.h"
 #include "model/MainViewModel.h"
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QMessageBox>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -122,16 +122,11 @@ void MainScreen::followReport() {
     }
     if (!report || report_)
         return;
-    auto* box = new QMessageBox(this);
+    QMessageBox* box =
+        makeAlert(this, report->failures.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                  DeletionReportText::title(*report), DeletionReportText::summary(*report));
     box->setProperty("reportID", report->id);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(report->failures.empty() ? QMessageBox::Information : QMessageBox::Warning);
     box->setWindowTitle(DeletionReportText::title(*report));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(DeletionReportText::title(*report));
-    box->setInformativeText(
-        Qt::convertFromPlainText(DeletionReportText::summary(*report), Qt::WhiteSpaceNormal));
-    box->setStandardButtons(QMessageBox::Ok);
     report_ = box;
     const QUuid id = report->id;
     connect(box, &QMessageBox::finished, this, [this, box, id] {

@@ -1,5 +1,6 @@
 #include "views/MainWindow.h"
 
+#include "kit/Alert.h"
 #include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStackedWidget>
-#include <QTextDocument>
 
 using Screen = AppState::Screen;
 
@@ -153,17 +153,10 @@ void MainWindow::followAlert() {
     if (!alert || alertBox_)
         return;
 
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(Platform::appName());
-    box->setTextFormat(Qt::PlainText);
-    box->setText(alert->title);
     // The message may quote a name or path: its controls show.
-    box->setInformativeText(
-        Qt::convertFromPlainText(eachLine(alert->message), Qt::WhiteSpaceNormal));
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setDefaultButton(QMessageBox::Ok);
+    QMessageBox* box =
+        makeAlert(this, QMessageBox::Warning, alert->title, eachLine(alert->message));
+    box->setWindowTitle(Platform::appName());
     const QUuid id = alert->id;
     connect(box, &QMessageBox::finished, this, [this, box, id] {
         if (alertBox_ == box)

@@ -3,8 +3,10 @@
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
 #include "kit/KeyButtons.h"
+#include "kit/Layouts.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "state/AppState.h"
@@ -92,13 +94,12 @@ ReviewingView::ReviewingView(AppState& app, std::shared_ptr<MainViewModel> vm, Q
     setUiFont(title_, TextStyle::title2, QFont::DemiBold);
     title_->setAlignment(Qt::AlignCenter);
     column->addWidget(title_);
-    column->addWidget(makeSteps(), 0, Qt::AlignHCenter);
-    column->addWidget(makeFoundLine(), 0, Qt::AlignHCenter);
-    column->addWidget(makeButtons(), 0, Qt::AlignHCenter);
-    auto* note =
-        plainLabel(tr("Only folder names and sizes are sent to Claude, never file contents."),
-                   TextStyle::caption, UiColor::secondaryLabel);
-    column->addWidget(note, 0, Qt::AlignHCenter);
+    addCentred(column, makeSteps());
+    addCentred(column, makeFoundLine());
+    addCentred(column, makeButtons());
+    addCentred(column, plainLabel(tr("Only folder names and sizes are sent to Claude, never file "
+                                     "contents."),
+                                  TextStyle::caption, UiColor::secondaryLabel));
     column->addStretch(1);
 
     connect(vm_.get(), &MainViewModel::triageChanged, this, &ReviewingView::followTriage);
@@ -145,9 +146,8 @@ QWidget* ReviewingView::makeSteps() {
     auto* failedTexts = new QVBoxLayout;
     failedTexts->setSpacing(2);
     failedTexts->addWidget(plainLabel(tr("AI review failed"), TextStyle::headline));
-    failureMessage_ = plainLabel(QString(), TextStyle::callout, UiColor::secondaryLabel);
-    failureMessage_->setWordWrap(true);
-    failureMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failureMessage_ = wrappingLabel(QString(), TextStyle::callout, UiColor::secondaryLabel);
+    failureMessage_->setSelectable(true);
     failedTexts->addWidget(failureMessage_);
     failed->addLayout(failedTexts, 1);
     layout->addWidget(failed_);
@@ -249,16 +249,23 @@ void ReviewingView::followMarks() {
     const DiskCore::SafeSet& marks = vm_->safeSet();
     if (marks.isEmpty()) {
         fadeIn_->stop();
+        foundFade_->setEnabled(false);
         found_->hide();
+        shownCount_ = 0;
         return;
     }
+    const std::int64_t count = marks.count();
     foundText_->setText(
         tr("Found so far: %1 · %2 safe to delete")
-            .arg(itemCountPhrase(marks.count()), formattedByteCount(marks.totalSize(vm_->tree()))));
-    if (found_->isHidden()) {
+            .arg(itemCountPhrase(count), formattedByteCount(marks.totalSize(vm_->tree()))));
+    // The line fades in when it appears and again with every new number of
+    // marks; a change of the size alone is not animated.
+    if (found_->isHidden() || count != shownCount_) {
         found_->show();
+        fadeIn_->stop();
         foundFade_->setOpacity(0);
         foundFade_->setEnabled(true);
         fadeIn_->start();
     }
+    shownCount_ = count;
 }

@@ -16,6 +16,7 @@ class QPropertyAnimation;
 class QPushButton;
 class Spinner;
 class SymbolLabel;
+class WrappingLabel;
 
 // One step of the reviewing screen: a green check when done, else a small
 // spinner, beside a title and an optional detail line.
@@ -54,12 +55,14 @@ public:
     StepRow* runningStep() const { return runningStep_; }
     QProgressBar* reviewBar() const { return bar_; }
     QWidget* failedStep() const { return failed_; }
-    QLabel* failureMessage() const { return failureMessage_; }
+    WrappingLabel* failureMessage() const { return failureMessage_; }
     StepRow* finishedStep() const { return finishedStep_; }
     // The found-so-far line, hidden while there is no mark.
     QWidget* foundLine() const { return found_; }
     QLabel* foundText() const { return foundText_; }
     QGraphicsOpacityEffect* foundFade() const { return foundFade_; }
+    // The fade that shows the line, and every new number of marks in it.
+    QPropertyAnimation* foundAnimation() const { return fadeIn_; }
     QPushButton* skipButton() const { return skip_; }
     QPushButton* openNowButton() const { return openNow_; }
     QPushButton* tryAgainButton() const { return tryAgain_; }
@@ -82,12 +85,13 @@ private:
     StepRow* runningStep_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QWidget* failed_ = nullptr;
-    QLabel* failureMessage_ = nullptr;
+    WrappingLabel* failureMessage_ = nullptr;
     StepRow* finishedStep_ = nullptr;
     QWidget* found_ = nullptr;
     QLabel* foundText_ = nullptr;
     QGraphicsOpacityEffect* foundFade_ = nullptr;
     QPropertyAnimation* fadeIn_ = nullptr;
+    std::int64_t shownCount_ = 0; // the number of marks the line shows
     QPushButton* skip_ = nullptr;
     QPushButton* openNow_ = nullptr;
     QPushButton* tryAgain_ = nullptr;

@@ -4,6 +4,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/CollectButton.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 using DiskCore::NodeIndex;
@@ -49,6 +51,33 @@ protected:
     }
 };
 
+// A tick box whose box keeps an outline that reads on the list's background:
+// the style draws it from the window colour, which in the dark appearance is
+// barely lighter than the list. The outline goes over the style's own, in
+// the secondary label colour; while the box shows the keyboard focus, the
+// style's focus outline stays.
+class TickBox : public QCheckBox {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if ((option.state & QStyle::State_HasFocus) &&
+            (option.state & QStyle::State_KeyboardFocusChange))
+            return;
+        const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QColor outline = uiColor(UiColor::secondaryLabel, palette());
+        if (!isEnabled())
+            outline.setAlphaF(outline.alphaF() / 2);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(outline, 1));
+        painter.setBrush(Qt::NoBrush);
+        // The style's 1-pixel outline along the edge of the box.
+        painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
 } // namespace
 
 SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidget* parent)
@@ -60,7 +89,7 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
 
     auto* row = rowLayout(this, 8, {12, 3, 12, 3});
 
-    tick_ = new QCheckBox;
+    tick_ = new TickBox;
     tick_->setChecked(ticked);
     tick_->setAccessibleName(NodeText::name(tree, node));
     connect(tick_, &QCheckBox::toggled, this,
@@ -86,10 +115,8 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     setUiFont(path, TextStyle::caption, std::nullopt, true);
     setTextColor(path, UiColor::secondaryLabel);
     text->addWidget(path);
-    QLabel* reason = plainLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
-                                UiColor::secondaryLabel);
-    reason->setWordWrap(true);
-    text->addWidget(reason);
+    text->addWidget(wrappingLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
+                                  UiColor::secondaryLabel));
     row->addLayout(text, 1);
 
     auto* side = columnLayout(nullptr, 4);

@@ -4,6 +4,7 @@
 #include "kit/Layouts.h"
 #include "kit/LinkButton.h"
 #include "kit/SymbolLabel.h"
+#include "kit/WrappingLabel.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
@@ -34,8 +35,7 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
 
     auto* footer = rowLayout(nullptr, 6, {12, 6, 12, 6});
     footer->addWidget(new SymbolLabel(Symbol::eyeSlash, UiColor::secondaryLabel, 14));
-    neverText_ = plainLabel({}, TextStyle::caption, UiColor::secondaryLabel);
-    neverText_->setWordWrap(true);
+    neverText_ = wrappingLabel({}, TextStyle::caption, UiColor::secondaryLabel);
     footer->addWidget(neverText_, 1);
     auto* manage = new LinkButton(tr("Manage…"));
     setUiFont(manage, TextStyle::caption);
@@ -162,9 +162,8 @@ QWidget* SafeToDeleteList::emptyState() {
         break;
     }
     if (!text.isEmpty()) {
-        QLabel* label = plainLabel(text, TextStyle::body, UiColor::secondaryLabel);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignHCenter);
+        WrappingLabel* label = wrappingLabel(text, TextStyle::body, UiColor::secondaryLabel);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(label);
     }
     if (status.isIdle()) {

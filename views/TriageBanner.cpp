@@ -4,6 +4,7 @@
 #include "kit/Layouts.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
+#include "kit/WrappingLabel.h"
 #include "model/MainViewModel.h"
 
 #include <QFrame>
@@ -105,9 +106,8 @@ QWidget* TriageBanner::failed() {
     title->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
     title->addWidget(plainLabel(tr("AI review failed"), TextStyle::headline, UiColor::orange), 1);
     column->addLayout(title);
-    QLabel* message = plainLabel(vm_.triage().message, TextStyle::callout);
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    WrappingLabel* message = wrappingLabel(vm_.triage().message, TextStyle::callout);
+    message->setSelectable(true);
     column->addWidget(message);
     auto* retry = new QPushButton(tr("Retry"));
     connect(retry, &QPushButton::clicked, this, [this] { vm_.startTriage(); });

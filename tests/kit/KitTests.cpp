@@ -1,5 +1,7 @@
+#include "kit/Alert.h"
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolButton.h"
@@ -7,16 +9,19 @@
 #include "kit/UiColors.h"
 #include "kit/UiFont.h"
 #include "kit/WrappedText.h"
+#include "kit/WrappingLabel.h"
 #include "tests/support/ScreenShots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -151,6 +156,141 @@ TEST(WrappedText, WrapsLongWordsAnywhereAndElidesTheLastLine) {
     EXPECT_EQ(wrapped.lines().size(), 1);
     wrapped.width = 0;
     EXPECT_TRUE(wrapped.lines().isEmpty());
+}
+
+TEST(WrappingLabel, TakesTheHeightOfItsLinesAtTheWidthItGets) {
+    // A word far wider than the label, between ordinary words.
+    const QString text = "Install it from https://example.com/" + QString(300, QChar('a')) +
+                         " and sign in, then try again.";
+    const struct {
+        const char* name;
+        QSizePolicy::Policy vertical;
+        int width;
+    } cases[] = {
+        {"preferred, narrow", QSizePolicy::Preferred, 120},
+        {"minimum, as a text that must not shrink", QSizePolicy::Minimum, 300},
+        {"ignored", QSizePolicy::Ignored, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget box;
+        QVBoxLayout* column = columnLayout(&box, 12);
+        auto* label = new WrappingLabel(text);
+        label->setSizePolicy(QSizePolicy::Preferred, c.vertical);
+        column->addWidget(label);
+        column->addStretch(1);
+        box.resize(c.width, 2000);
+        box.show();
+        QApplication::processEvents();
+        const QFontMetricsF metrics(label->font());
+        const int lines = label->lineCountForWidth(c.width);
+        // Every line fits: the text needs at least as many lines as its width
+        // takes, and no line is lost.
+        EXPECT_GE(lines, int(std::ceil(metrics.horizontalAdvance(text) / c.width)));
+        EXPECT_EQ(label->width(), c.width);
+        EXPECT_EQ(label->height(), label->heightForWidth(c.width));
+        EXPECT_EQ(label->height(), int(std::ceil(lines * metrics.lineSpacing())));
+        EXPECT_LE(label->minimumSizeHint().width(), 10 * label->fontMetrics().averageCharWidth());
+    }
+
+    // Limited to two lines, it is two lines high whatever its text.
+    WrappingLabel limited(text);
+    limited.setMaximumLines(2);
+    EXPECT_EQ(limited.heightForWidth(120),
+              int(std::ceil(2 * QFontMetricsF(limited.font()).lineSpacing())));
+    // A line feed starts a line; a short text asks for no more than its width.
+    WrappingLabel two("one\ntwo");
+    EXPECT_EQ(two.lineCountForWidth(400), 2);
+    EXPECT_LT(two.sizeHint().width(), 400);
+    EXPECT_EQ(two.text(), "one\ntwo");
+}
+
+TEST(WrappingLabel, SelectsByMouseAndCopiesWhatItSelected) {
+    WrappingLabel label("first second\nthird");
+    label.resize(400, label.heightForWidth(400));
+    label.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label.focusPolicy(), Qt::NoFocus);
+    label.selection().selectAll();
+    EXPECT_TRUE(label.selection().isEmpty()) << "nothing selects until it is selectable";
+
+    label.setSelectable(true);
+    EXPECT_EQ(label.focusPolicy(), Qt::ClickFocus); // Tab passes it by
+    const int lineHeight = label.fontMetrics().lineSpacing();
+    const int firstWidth = label.fontMetrics().horizontalAdvance("first");
+    QTest::mouseDClick(&label, Qt::LeftButton, {}, QPoint(firstWidth / 2, lineHeight / 2));
+    EXPECT_EQ(label.selection().selectedText(), "first");
+
+    // A drag from the start of the first line into the second.
+    QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, lineHeight / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(label.width() - 1, lineHeight * 1.5),
+                     label.mapToGlobal(QPointF(label.width() - 1, lineHeight * 1.5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&label, &move);
+    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() - 1, lineHeight * 1.5));
+    EXPECT_EQ(label.selection().selectedText(), "first second\nthird");
+
+    label.selection().select(6, 12);
+    QTest::keyClick(&label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "second");
+    QTest::keyClick(&label, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(label.selection().selectedText(), label.text());
+
+    // Return and Escape are left to the window.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&label, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST(ElidedLabel, SelectingTheShownLineCopiesWhatTheEllipsisStandsFor) {
+    const QString path = "/home/user/" + QString(300, QChar('a')) + "/line\nfeed.txt";
+    ElidedLabel label(path, Qt::ElideMiddle);
+    label.setSelectable(true);
+    label.resize(200, label.sizeHint().height());
+    const QString shown = label.shownText();
+    ASSERT_TRUE(label.isElided());
+    const int cut = int(shown.indexOf(QChar(0x2026)));
+    ASSERT_GT(cut, 0);
+
+    label.selection().selectAll();
+    EXPECT_EQ(label.selection().selectedText(), path) << "the whole text, as written";
+    label.selection().select(0, cut);
+    EXPECT_EQ(label.selection().selectedText(), shown.left(cut));
+    // From the start to past the ellipsis: the characters it hides come too.
+    label.selection().select(0, cut + 2);
+    EXPECT_EQ(label.selection().selectedText(),
+              oneLine(path).left(oneLine(path).size() - (shown.size() - cut - 2)));
+
+    // A press and a drag select what is under the pointer.
+    const QPoint middle(label.width() / 2, label.height() / 2);
+    QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, middle.y()));
+    QMouseEvent move(QEvent::MouseMove, QPointF(label.width() - 1, middle.y()),
+                     label.mapToGlobal(QPointF(label.width() - 1, middle.y())), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&label, &move);
+    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() - 1, middle.y()));
+    EXPECT_EQ(label.selection().selectedText(), path);
+}
+
+TEST(Alert, ItsMessageWrapsInsideLongWordsAndShowsPlainly) {
+    const QString message =
+        "Couldn’t move:\n• /srv/" + QString(200, QChar('x')) + "/<b>x</b> %2: not permitted";
+    std::unique_ptr<QMessageBox> alert(
+        makeAlert(nullptr, QMessageBox::Warning, "Deletion Finished with Errors", message));
+    alert->show();
+    QApplication::processEvents();
+    EXPECT_EQ(alert->text(), "Deletion Finished with Errors");
+    EXPECT_EQ(alertMessage(alert.get()), message);
+    EXPECT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(static_cast<QAbstractButton*>(alert->defaultButton()),
+              alert->button(QMessageBox::Ok));
+    auto* shown = alert->findChild<WrappingLabel*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->isSelectable());
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_LE(shown->geometry().right(), alert->rect().right());
+    EXPECT_GE(shown->lineCountForWidth(shown->width()), 4);
 }
 
 TEST(Symbols, EverySymbolDrawsInExactlyItsTintAtBothPixelRatios) {

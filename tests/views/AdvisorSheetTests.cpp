@@ -1,4 +1,5 @@
 // The "Ask AI" sheet over a model whose requests go to a stand-in `claude`.
+#include "kit/ElidedLabel.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/model/ModelFixture.h"
 #include "views/AdvisorSheet.h"
@@ -169,6 +170,32 @@ TEST_F(AdvisorSheetTest, NamesArePlainText) {
     for (const QLabel* label : all)
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     EXPECT_EQ(sheet()->presentedState().node, odd);
+}
+
+TEST_F(AdvisorSheetTest, TheHeaderPathIsOneLineTheMouseCanSelect) {
+    answer("safe");
+    model->askAI(odd, false);
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); }));
+    ElidedLabel* path = sheet()->pathLabel();
+    const QString written = "/data/project/<b>x%2";
+    EXPECT_EQ(path->text(), written);
+    EXPECT_EQ(path->shownText(), written);
+    EXPECT_TRUE(path->isSelectable());
+    EXPECT_EQ(path->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(path->height(), path->fontMetrics().height());
+    EXPECT_EQ(path->cursor().shape(), Qt::IBeamCursor);
+
+    // A drag across it selects the whole path, as written.
+    const int middle = path->height() / 2;
+    QTest::mousePress(path, Qt::LeftButton, {}, QPoint(0, middle));
+    QMouseEvent move(QEvent::MouseMove, QPointF(path->width() - 1, middle),
+                     path->mapToGlobal(QPointF(path->width() - 1, middle)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(path, &move);
+    QTest::mouseRelease(path, Qt::LeftButton, {}, QPoint(path->width() - 1, middle));
+    EXPECT_EQ(path->selection().selectedText(), written);
+    // Selecting leaves the sheet open.
+    EXPECT_TRUE(sheet()->isVisible());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "kit/Alert.h"
 #include "kit/ElidedLabel.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
@@ -95,7 +96,7 @@ protected:
             return {};
         QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return screen->report() != nullptr; }));
-        return screen->report() ? screen->report()->informativeText() : QString();
+        return screen->report() ? alertMessage(screen->report()) : QString();
     }
 };
 
@@ -430,8 +431,7 @@ TEST_F(DeletionScreenTest, CancelMovesNothingAndConfirmingMovesEverythingToTheTr
     ASSERT_NE(screen->report(), nullptr);
     EXPECT_EQ(screen->report()->text(), "Moved to Trash");
     EXPECT_EQ(vm->deletionReport()->trashed, 3);
-    EXPECT_EQ(message, Qt::convertFromPlainText(DeletionReportText::summary(*vm->deletionReport()),
-                                                Qt::WhiteSpaceNormal));
+    EXPECT_EQ(message, DeletionReportText::summary(*vm->deletionReport()));
     EXPECT_TRUE(message.contains("Already missing from disk: 1."));
     for (const char* moved : {"junk", "<b>x", "%2"}) {
         EXPECT_TRUE(inTrash(moved)) << moved;
@@ -445,6 +445,90 @@ TEST_F(DeletionScreenTest, CancelMovesNothingAndConfirmingMovesEverythingToTheTr
     // Closing the report clears it.
     screen->report()->done(QMessageBox::Ok);
     EXPECT_FALSE(vm->deletionReport().has_value());
+}
+
+TEST_F(CollectorTest, TheConfirmationsPartsAreTwelvePointsApart) {
+    show(home());
+    for (const char* item : {"movie.mov", "Projects/marrowin/build"})
+        vm->collect(node(item));
+    DeleteConfirmation* sheet = askToDelete();
+    ASSERT_NE(sheet, nullptr);
+    const QWidget* explanation = sheet->explanation();
+    // Laid out once the sheet shows.
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible() && explanation->width() > 0; }));
+    settle();
+    const QRect title = sheet->title()->geometry();
+    const QRect text = explanation->geometry();
+    const QRect list = sheet->items()->geometry();
+    const QRect buttons = sheet->cancelButton()->geometry();
+    // The explanation is exactly as tall as its lines, two of them here.
+    EXPECT_EQ(text.height(), explanation->heightForWidth(text.width()));
+    EXPECT_EQ(text.height(), int(std::ceil(2 * QFontMetricsF(explanation->font()).lineSpacing())));
+    EXPECT_EQ(title.top(), 20);
+    EXPECT_EQ(text.top() - title.bottom() - 1, 12);
+    EXPECT_EQ(list.top() - text.bottom() - 1, 12);
+    EXPECT_EQ(buttons.top() - list.bottom() - 1, 12);
+    EXPECT_EQ(sheet->height() - buttons.bottom() - 1, 20);
+}
+
+TEST_F(DeletionScreenTest, ReturnOnAFocusedCancelMovesNothingAndElsewhereItConfirms) {
+    using namespace ScanFixture;
+    makeDir(scanPath);
+    writeFile(scanPath + "/junk.bin", 10 * KB);
+    writeFile(scanPath + "/keep.txt", 5 * KB);
+    show(scanned(scanPath));
+    vm->collect(node("junk.bin"));
+    bool moving = false;
+    const QObject watching; // goes with this test, before the scan result
+    QObject::connect(vm.get(), &MainViewModel::deletionProgressChanged, &watching,
+                     [&] { moving |= vm->deletionProgress().has_value(); });
+    // Keys go where the keyboard is, as the user types them.
+    const auto type = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+    };
+    const auto opened = [&] {
+        DeleteConfirmation* sheet = askToDelete();
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) {
+            sheet->activateWindow();
+            EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == sheet->moveButton(); }))
+                << "the default button has the keyboard at first";
+        }
+        return sheet;
+    };
+
+    DeleteConfirmation* sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != sheet->cancelButton(); ++tabs)
+        type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->cancelButton());
+    EXPECT_TRUE(sheet->cancelButton()->isDefault()) << "drawn as the button Return presses";
+    type(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->confirmation() == nullptr; }));
+    settle();
+    EXPECT_FALSE(moving);
+    EXPECT_EQ(vm->collector().items(), std::vector<NodeIndex>{node("junk.bin")});
+    EXPECT_TRUE(onDisk("junk.bin"));
+
+    sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    type(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return screen->confirmation() == nullptr; }));
+    EXPECT_FALSE(moving);
+
+    // Return where no button has the keyboard confirms.
+    sheet = opened();
+    ASSERT_NE(sheet, nullptr);
+    sheet->items()->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->items());
+    EXPECT_TRUE(sheet->moveButton()->isDefault());
+    type(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return screen->report() != nullptr; }));
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(inTrash("junk.bin"));
+    EXPECT_TRUE(onDisk("keep.txt"));
 }
 
 TEST_F(DeletionScreenTest, AnItemThatCannotMoveIsReportedAndStaysListed) {

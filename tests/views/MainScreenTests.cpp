@@ -17,12 +17,15 @@
 #include "views/ContentsList.h"
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
+#include "views/SafeRow.h"
+#include "views/SafeToDeleteList.h"
 #include "views/SegmentButton.h"
 #include "views/SettingsWindow.h"
 #include "views/Sidebar.h"
 #include "views/TopBar.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -398,6 +401,9 @@ TEST_F(MainScreenTest, PicturesOfTheMainScreen) {
     vm->setSafeSet(marks);
     vm->setSidebarTab(SidebarTab::safeToDelete);
     settle();
+    // One row unticked, to show its empty box.
+    ASSERT_EQ(screen->sidebar()->safeList()->rows().size(), 3u);
+    screen->sidebar()->safeList()->rows()[2]->tick()->setChecked(false);
     saveScreens(*screen, "safe-list");
 }
 

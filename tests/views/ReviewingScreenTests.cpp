@@ -1,4 +1,6 @@
+#include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/views/WindowFixture.h"
@@ -7,6 +9,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 using Screen = AppState::Screen;
@@ -223,6 +226,71 @@ TEST_F(ReviewingScreenTest, TheFirstMarkFadesInAndSkipKeepsTheMarksFoundSoFar) {
     EXPECT_EQ(model->sidebarTab(), SidebarTab::contents);
     EXPECT_EQ(model->safeSet().count(), 1);
     EXPECT_EQ(model->triage(), TriageStatus::finished(0));
+}
+
+TEST_F(ReviewingScreenTest, EveryNewNumberOfMarksFadesTheFoundLineIn) {
+    ReviewingView* view = reviewing(3); // the review waits for its answer meanwhile
+    ASSERT_NE(view, nullptr);
+    const auto model = view->model();
+    QPropertyAnimation* fade = view->foundAnimation();
+    EXPECT_EQ(fade->duration(), 350);
+    EXPECT_NEAR(fade->easingCurve().valueForProgress(0.5), easeOutCurve().valueForProgress(0.5),
+                1e-9);
+    EXPECT_EQ(fade->targetObject(), view->foundFade());
+    EXPECT_EQ(fade->propertyName(), "opacity");
+
+    const DiskCore::FileTree& tree = model->tree();
+    const auto nodeNamed = [&](const std::string& name) {
+        for (DiskCore::NodeIndex n = 0; n < tree.count(); ++n) {
+            if (tree.name(n) == name)
+                return n;
+        }
+        ADD_FAILURE() << name;
+        return DiskCore::NodeIndex(0);
+    };
+    const auto marked = [&](std::initializer_list<const char*> names) {
+        DiskCore::SafeSet marks;
+        for (const char* name : names) {
+            const DiskCore::NodeIndex n = nodeNamed(name);
+            marks.insert({n, "cache", "Rebuilt when needed", "high"}, {n}, tree, model->policy(),
+                         {});
+        }
+        return marks;
+    };
+    // Each change is seen at once and the fade then run to its end, as a
+    // clock would: how the effect looks at the start and the end is checked.
+    int starts = 0;
+    const QObject counting; // the count goes with this test, before the view
+    QObject::connect(fade, &QAbstractAnimation::stateChanged, &counting,
+                     [&](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+                         if (now == QAbstractAnimation::Running &&
+                             before == QAbstractAnimation::Stopped)
+                             ++starts;
+                     });
+    const auto fadesIn = [&](const DiskCore::SafeSet& marks) {
+        const int before = starts;
+        model->setSafeSet(marks);
+        const bool started = starts == before + 1 && fade->state() == QAbstractAnimation::Running &&
+                             view->foundFade()->isEnabled() && view->foundFade()->opacity() < 0.1;
+        fade->setCurrentTime(fade->duration()); // the end: it draws plainly again
+        EXPECT_FALSE(view->foundFade()->isEnabled());
+        EXPECT_DOUBLE_EQ(view->foundFade()->opacity(), 1.0);
+        return started;
+    };
+    EXPECT_TRUE(fadesIn(marked({"cache0"})));
+    EXPECT_TRUE(view->foundLine()->isVisibleTo(view));
+    EXPECT_TRUE(view->foundText()->text().startsWith("Found so far: 1 item · "));
+    EXPECT_TRUE(fadesIn(marked({"cache0", "cache1"})));
+    EXPECT_TRUE(view->foundText()->text().startsWith("Found so far: 2 items · "));
+    EXPECT_TRUE(fadesIn(marked({"cache0"})));
+    // Another mark, but the same number of them: no fade.
+    EXPECT_FALSE(fadesIn(marked({"cache2"})));
+    EXPECT_EQ(view->foundText()->text(), "Found so far: 1 item · " +
+                                             formattedByteCount(tree.size(nodeNamed("cache2"))) +
+                                             " safe to delete");
+    model->setSafeSet({});
+    EXPECT_FALSE(view->foundLine()->isVisibleTo(view));
+    EXPECT_TRUE(fadesIn(marked({"cache1"}))) << "showing again fades in";
 }
 
 TEST_F(ReviewingScreenTest, AFailedReviewOffersTryAgainAndOpenResults) {

@@ -1,6 +1,7 @@
 #include "model/Formatting.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/model/ClaudeStandIn.h"
+#include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
 #include "views/ContentsList.h"
 #include "views/SafeRow.h"
@@ -10,9 +11,12 @@
 #include "views/TriageBanner.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -35,6 +39,21 @@ QPushButton* buttonNamed(const QWidget* widget, const QString& text) {
             return button;
     }
     return nullptr;
+}
+
+// The contrast of two colours as the accessibility guidelines measure it,
+// from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class SidebarTest : public ScreenTest {
@@ -138,6 +157,34 @@ TEST_F(SidebarTest, TheSafeListTicksFoldersIntoTheCollectorAndShowsThemOnTheChar
     QTest::mouseClick(photos, Qt::LeftButton, {}, QPoint(photos->width() / 2, 6));
     EXPECT_EQ(vm->focus(), node("Photos"));
     EXPECT_EQ(vm->selection(), node("Photos/2023"));
+}
+
+TEST_F(SidebarTest, AnUntickedBoxHasAnOutlineThatReadsOnTheList) {
+    show(home());
+    vm->setSafeSet(marks({{"Caches", "high"}, {"Photos/2023", "high"}}));
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    settle();
+    ASSERT_EQ(safe()->rows().size(), 2u);
+    QCheckBox* tick = safe()->rows()[0]->tick();
+    tick->setChecked(false);
+    QWidget* list = safe()->rows()[0]->parentWidget();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useAppearance(dark);
+        settle();
+        QStyleOptionButton option;
+        option.initFrom(tick);
+        const QRect box =
+            tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick);
+        const QImage picture = list->grab().toImage();
+        const QPoint middle = tick->mapTo(list, QPoint(box.left(), box.center().y()));
+        const QColor outline = picture.pixelColor(middle);
+        const QColor around = picture.pixelColor(middle - QPoint(3, 0));
+        EXPECT_EQ(around, list->palette().color(QPalette::Base));
+        EXPECT_GE(contrast(outline, around), 3.0)
+            << outline.name().toStdString() << " on " << around.name().toStdString();
+    }
+    useAppearance(false);
 }
 
 TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {

@@ -1,3 +1,4 @@
+#include "kit/Alert.h"
 #include "kit/UiColors.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
@@ -132,9 +133,7 @@ TEST_F(WindowTest, AnAlertShowsPlainlyAndDismissingItClearsTheState) {
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_EQ(box->text(), "Couldn’t Scan");
     // The name shows as written, its direction control as a mark; the line break stays.
-    EXPECT_TRUE(box->informativeText().contains("&lt;b&gt;x&lt;/b&gt; %2 ‹RLO›evil” is<br"))
-        << box->informativeText().toStdString();
-    EXPECT_FALSE(box->informativeText().contains(QChar(0x202E)));
+    EXPECT_EQ(alertMessage(box), "“<b>x</b> %2 ‹RLO›evil” is\nnot a folder.");
     EXPECT_EQ(box->buttons().size(), 1);
 
     // A newer alert takes the place of the one shown.
