@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/Symbols.h"
 #include "kit/UiColors.h"
@@ -110,9 +111,10 @@ QHBoxLayout* row(int spacing) {
     return layout;
 }
 
-// Text written by the assistant or the failure's message: plain, wrapping, selectable.
+// Text written by the assistant or the failure's message: plain, wrapping,
+// selectable, every character it holds visible (it may quote names).
 WrappingLabel* answerText(const QString& text) {
-    WrappingLabel* label = wrappingLabel(text, TextStyle::body);
+    WrappingLabel* label = wrappingLabel(eachLine(text), TextStyle::body);
     label->setSelectable(true);
     return label;
 }

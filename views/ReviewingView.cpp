@@ -4,6 +4,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/KeyButtons.h"
 #include "kit/Layouts.h"
+#include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
 #include "kit/WrappingLabel.h"
@@ -231,7 +232,7 @@ void ReviewingView::followTriage() {
         bar_->setValue(int(std::clamp<std::int64_t>(triage.done, 0, bar_->maximum())));
     }
     if (failed)
-        failureMessage_->setText(triage.message);
+        failureMessage_->setText(eachLine(triage.message)); // it may quote a name
     for (QPushButton* button : {skip_, openNow_})
         button->setVisible(!failed);
     for (QPushButton* button : {tryAgain_, openResults_})

@@ -115,8 +115,8 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     setUiFont(path, TextStyle::caption, std::nullopt, true);
     setTextColor(path, UiColor::secondaryLabel);
     text->addWidget(path);
-    text->addWidget(wrappingLabel(QString::fromStdString(mark_.reason), TextStyle::caption,
-                                  UiColor::secondaryLabel));
+    text->addWidget(wrappingLabel(eachLine(QString::fromStdString(mark_.reason)),
+                                  TextStyle::caption, UiColor::secondaryLabel));
     row->addLayout(text, 1);
 
     auto* side = columnLayout(nullptr, 4);

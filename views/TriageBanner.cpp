@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/Layouts.h"
+#include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
 #include "kit/WrappingLabel.h"
@@ -106,7 +107,7 @@ QWidget* TriageBanner::failed() {
     title->addWidget(new SymbolLabel(Symbol::exclamationmarkTriangleFill, UiColor::orange, 16));
     title->addWidget(plainLabel(tr("AI review failed"), TextStyle::headline, UiColor::orange), 1);
     column->addLayout(title);
-    WrappingLabel* message = wrappingLabel(vm_.triage().message, TextStyle::callout);
+    WrappingLabel* message = wrappingLabel(eachLine(vm_.triage().message), TextStyle::callout);
     message->setSelectable(true);
     column->addWidget(message);
     auto* retry = new QPushButton(tr("Retry"));

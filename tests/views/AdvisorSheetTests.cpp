@@ -106,11 +106,13 @@ TEST_F(AdvisorSheetTest, LoadingThenTheAnswerThenAddToCollector) {
 }
 
 TEST_F(AdvisorSheetTest, FailureThenAskAgain) {
-    stand.writeData("answer", R"({"is_error":true,"result":"The model is busy"})");
+    // The tool's own words, quoting a name whose direction control must show.
+    stand.writeData("answer", "{\"is_error\":true,\"result\":\"The model is busy: \u202Eevil\"}");
     model->askAI(folder, false);
     ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::failed); }));
     EXPECT_TRUE(labels().contains(QStringLiteral("Couldn’t get an answer")));
-    EXPECT_TRUE(labels().contains(QStringLiteral("The model is busy")));
+    EXPECT_TRUE(labels().contains(QStringLiteral("The model is busy: ‹RLO›evil")))
+        << labels().join('|').toStdString();
     EXPECT_EQ(buttons(), QStringList({"Ask Again", "Show in File Manager", "Close"}));
 
     hold();
