@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFontMetricsF;
+
 // A name or path as it is shown on one line, every character it holds
 // visible: line breaks show as "↵", tabs as "⇥", direction controls as their
 // standard abbreviations ("‹RLO›", "‹RLM›", …) and other control characters
@@ -14,6 +16,14 @@ QString oneLine(const QString& text);
 // A text of several lines quoting names or paths (an alert's message): each
 // line as oneLine shows it, the line breaks kept.
 QString eachLine(const QString& text);
+
+// A one-line text (as oneLine shows it) shortened with "…" to a width, in the
+// middle, at the end or at the start. It cuts only between characters as the
+// reader sees them: a letter with its combining marks, a pair of surrogates
+// and a direction control's mark ("‹RLO›") are each kept whole or left out
+// whole, and a text's isolation stays around what is left of it.
+QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode,
+                   qreal width);
 
 // Text for a tooltip, shown as written (never as markup) and wrapping at
 // spaces; an empty text gives an empty tooltip, which shows none.
