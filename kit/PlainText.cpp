@@ -1,9 +1,13 @@
 #include "kit/PlainText.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -179,7 +183,21 @@ QString plainToolTip(const QString& text) {
 }
 
 QString nameToolTip(const QString& text) {
-    return plainToolTip(oneLine(text));
+    const QString shown = oneLine(text);
+    // Plain text keeps to one line unless it is wider than the screen; Qt
+    // wraps it then.
+    if (!Qt::mightBeRichText(shown))
+        return shown;
+    // A text Qt would take for markup is escaped, its spaces kept, on one line
+    // when it fits the screen (a tip's frame and margins included).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int frame = QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth);
+    const bool fits = screen == nullptr ||
+                      QFontMetrics(QToolTip::font()).horizontalAdvance(shown) + 4 * frame + 3 <=
+                          screen->geometry().width();
+    return (fits ? QStringLiteral("<p style='white-space:pre'>")
+                 : QStringLiteral("<p style='white-space:pre-wrap'>")) +
+           shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString inlineBold(const QString& text) {

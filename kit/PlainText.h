@@ -29,7 +29,8 @@ QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextEl
 // spaces; an empty text gives an empty tooltip, which shows none.
 QString plainToolTip(const QString& text);
 
-// The tooltip of a name or path: shown as oneLine shows it.
+// The tooltip of a name or path: shown as oneLine shows it, as written (never
+// as markup), on one line unless it is wider than the screen.
 QString nameToolTip(const QString& text);
 
 // Rich text for a label from a text whose parts between double asterisks are
