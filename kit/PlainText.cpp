@@ -63,8 +63,8 @@ std::vector<qsizetype> cuts(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype at = 0;
     while (at < text.size()) {
-        // A mark is cut after like the character it ends with.
-        finder.setPosition(int(at + std::max<qsizetype>(markLength(text, at) - 1, 0)));
+        // A mark is one piece: the next cut is the one after its closing "›".
+        finder.setPosition(at + std::max<qsizetype>(markLength(text, at) - 1, 0));
         const qsizetype next = finder.toNextBoundary();
         at = next > at ? next : text.size();
         result.push_back(at);
