@@ -89,6 +89,31 @@ CentreLabel centreLabel(const DiskCore::FileTree& tree, const DiskCore::ChartSli
     return label;
 }
 
+std::vector<CentreLine> centreLines(const CentreLabel& label, const ChartGeometry& geometry) {
+    const double c = geometry.centerRadius();
+    std::vector<CentreLine> lines{
+        {label.title, pointFont(std::clamp(c / 6, 11.0, 15.0), QFont::DemiBold), UiColor::label},
+        {label.size, pointFont(std::clamp(c / 7, 10.0, 13.0)), UiColor::secondaryLabel}};
+    if (label.showsUp)
+        lines.push_back({QStringLiteral("↑ ") + tr("up"), pointFont(11), UiColor::accent});
+
+    // Measured within a square of 1.6 × c: lines that do not fit are left out.
+    const double side = 1.6 * c;
+    double height = 0;
+    std::size_t shown = 0;
+    for (const CentreLine& line : lines) {
+        const double next = height + QFontMetricsF(line.font).lineSpacing();
+        if (shown > 0 && next > side)
+            break;
+        height = next;
+        ++shown;
+    }
+    lines.resize(shown);
+    for (CentreLine& line : lines)
+        line.text = elidedLine(line.text, QFontMetricsF(line.font), Qt::ElideMiddle, side);
+    return lines;
+}
+
 void paintCentre(QPainter& painter, const ChartGeometry& geometry, const CentreLabel& label,
                  const QPalette& palette) {
     const double c = geometry.centerRadius();
@@ -103,39 +128,17 @@ void paintCentre(QPainter& painter, const ChartGeometry& geometry, const CentreL
     const double disc = std::max(c - 2, 0.0);
     painter.drawEllipse(mid, disc, disc);
 
-    struct Line {
-        QString text;
-        QFont font;
-        QColor color;
-    };
-    std::vector<Line> lines{{label.title, pointFont(std::clamp(c / 6, 11.0, 15.0), QFont::DemiBold),
-                             uiColor(UiColor::label, palette)},
-                            {label.size, pointFont(std::clamp(c / 7, 10.0, 13.0)),
-                             uiColor(UiColor::secondaryLabel, palette)}};
-    if (label.showsUp)
-        lines.push_back(
-            {QStringLiteral("↑ ") + tr("up"), pointFont(11), uiColor(UiColor::accent, palette)});
-
-    // Measured within a square of 1.6 × c: lines that do not fit are left out
-    // (the title always stays), each line is shortened in the middle.
-    const double side = 1.6 * c;
+    const std::vector<CentreLine> lines = centreLines(label, geometry);
     double height = 0;
-    std::size_t shown = 0;
-    for (const Line& line : lines) {
-        const double next = height + QFontMetricsF(line.font).lineSpacing();
-        if (shown > 0 && next > side)
-            break;
-        height = next;
-        ++shown;
-    }
+    for (const CentreLine& line : lines)
+        height += QFontMetricsF(line.font).lineSpacing();
     double y = mid.y() - height / 2;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const QFontMetricsF metrics(lines[i].font);
-        const QString text = metrics.elidedText(lines[i].text, Qt::ElideMiddle, side);
-        const double width = metrics.horizontalAdvance(text);
-        painter.setFont(lines[i].font);
-        painter.setPen(lines[i].color);
-        painter.drawText(QPointF(mid.x() - width / 2, y + metrics.ascent()), text);
+    for (const CentreLine& line : lines) {
+        const QFontMetricsF metrics(line.font);
+        const double width = metrics.horizontalAdvance(line.text);
+        painter.setFont(line.font);
+        painter.setPen(uiColor(line.color, palette));
+        painter.drawText(QPointF(mid.x() - width / 2, y + metrics.ascent()), line.text);
         y += metrics.lineSpacing();
     }
     painter.restore();

@@ -4,7 +4,9 @@
 #include "core/ChartSlice.h"
 #include "core/FileTree.h"
 #include "core/SafeMarks.h"
+#include "kit/UiColors.h"
 
+#include <QFont>
 #include <QPalette>
 #include <QPointF>
 #include <QSizeF>
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -27,6 +30,16 @@ struct CentreLabel {
 };
 CentreLabel centreLabel(const DiskCore::FileTree& tree, const DiskCore::ChartSlice& slice,
                         std::optional<std::int64_t> hoveredSegment, bool hoveringCenter);
+// One line of the centre's label as it is drawn: shortened in the middle to
+// the width of the label's square.
+struct CentreLine {
+    QString text;
+    QFont font;
+    UiColor color;
+};
+// The lines that fit the square of 1.6 × the centre radius (the title always
+// stays).
+std::vector<CentreLine> centreLines(const CentreLabel& label, const ChartGeometry& geometry);
 // Draws the disc under the centre of the rings and its label.
 void paintCentre(QPainter& painter, const ChartGeometry& geometry, const CentreLabel& label,
                  const QPalette& palette);

@@ -1,5 +1,6 @@
 #include "chart/DragBadge.h"
 
+#include "kit/PlainText.h"
 #include "kit/UiFont.h"
 
 #include <QFontMetricsF>
@@ -22,7 +23,7 @@ QPixmap dragBadge(const QString& name, const QString& size, const QColor& accent
     QString shownName = name;
     QString shownSize = sizeText;
     if (nameMetrics.horizontalAdvance(name) > textWidth) {
-        shownName = nameMetrics.elidedText(name, Qt::ElideRight, textWidth);
+        shownName = elidedLine(name, nameMetrics, Qt::ElideRight, textWidth);
         shownSize.clear();
     } else {
         const qreal left = textWidth - nameMetrics.horizontalAdvance(name);

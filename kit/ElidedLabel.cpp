@@ -34,7 +34,7 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(displayed_, mode_, contentsRect().width());
+    return elidedLine(displayed_, QFontMetricsF(font()), mode_, contentsRect().width());
 }
 
 void ElidedLabel::setElideMode(Qt::TextElideMode mode) {

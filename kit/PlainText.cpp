@@ -1,40 +1,75 @@
 #include "kit/PlainText.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
+struct DirectionControl {
+    char16_t code;
+    const char* name;
+};
+
+// The direction controls with their standard abbreviations.
+constexpr DirectionControl directionControls[] = {
+    {0x061C, "ALM"}, {0x200E, "LRM"}, {0x200F, "RLM"}, {0x202A, "LRE"},
+    {0x202B, "RLE"}, {0x202C, "PDF"}, {0x202D, "LRO"}, {0x202E, "RLO"},
+    {0x2066, "LRI"}, {0x2067, "RLI"}, {0x2068, "FSI"}, {0x2069, "PDI"},
+};
+
+constexpr char16_t markOpen = 0x2039;     // ‹
+constexpr char16_t markClose = 0x203A;    // ›
+constexpr char16_t isolateOpen = 0x2068;  // first-strong isolate
+constexpr char16_t isolateClose = 0x2069; // pop directional isolate
+
 // The standard abbreviation of a direction control; none for other characters.
-const char* directionControlName(char32_t c) {
-    switch (c) {
-    case 0x061C:
-        return "ALM";
-    case 0x200E:
-        return "LRM";
-    case 0x200F:
-        return "RLM";
-    case 0x202A:
-        return "LRE";
-    case 0x202B:
-        return "RLE";
-    case 0x202C:
-        return "PDF";
-    case 0x202D:
-        return "LRO";
-    case 0x202E:
-        return "RLO";
-    case 0x2066:
-        return "LRI";
-    case 0x2067:
-        return "RLI";
-    case 0x2068:
-        return "FSI";
-    case 0x2069:
-        return "PDI";
-    default:
-        return nullptr;
+const char* directionControlName(char16_t c) {
+    for (const DirectionControl& control : directionControls) {
+        if (control.code == c)
+            return control.name;
     }
+    return nullptr;
+}
+
+// The length of the mark of a direction control ("‹RLO›") that starts at a
+// position of a text; 0 when none does.
+qsizetype markLength(QStringView text, qsizetype at) {
+    if (text[at] != QChar(markOpen))
+        return 0;
+    for (const DirectionControl& control : directionControls) {
+        const QLatin1StringView name(control.name);
+        const qsizetype length = name.size() + 2;
+        if (at + length <= text.size() && text.sliced(at + 1, name.size()) == name &&
+            text[at + length - 1] == QChar(markClose))
+            return length;
+    }
+    return 0;
+}
+
+// Where a text may be cut, in order: between the characters a reader sees
+// (a letter with its combining marks, a pair of surrogates), never inside a
+// direction control's mark.
+std::vector<qsizetype> cuts(const QString& text) {
+    std::vector<qsizetype> result{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // A mark is one piece: the next cut is the one after its closing "›".
+        finder.setPosition(at + std::max<qsizetype>(markLength(text, at) - 1, 0));
+        const qsizetype next = finder.toNextBoundary();
+        at = next > at ? next : text.size();
+        result.push_back(at);
+    }
+    return result;
 }
 
 // Letters written from right to left, and the digits that run with them.
@@ -74,8 +109,8 @@ QString oneLine(const QString& text) {
     }
     if (rightToLeft) {
         // First-strong isolate … pop directional isolate.
-        result.prepend(QChar(char16_t(0x2068)));
-        result.append(QChar(char16_t(0x2069)));
+        result.prepend(QChar(isolateOpen));
+        result.append(QChar(isolateClose));
     }
     return result;
 }
@@ -87,6 +122,60 @@ QString eachLine(const QString& text) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode,
+                   qreal width) {
+    if (mode == Qt::ElideNone || metrics.horizontalAdvance(text) <= width)
+        return text;
+    // An isolated text is shortened inside its isolation.
+    const bool isolated = text.size() >= 2 && text.front() == QChar(isolateOpen) &&
+                          text.back() == QChar(isolateClose);
+    const QString inner = isolated ? text.sliced(1, text.size() - 2) : text;
+    const std::vector<qsizetype> at = cuts(inner);
+    const std::size_t count = at.size() - 1;
+    std::vector<qreal> advances(count);
+    for (std::size_t i = 0; i < count; ++i)
+        advances[i] = metrics.horizontalAdvance(inner.sliced(at[i], at[i + 1] - at[i]));
+    const QString ellipsis(QChar(char16_t(0x2026)));
+    // The first `head` pieces and the last `tail` pieces around the ellipsis.
+    const auto joined = [&](std::size_t head, std::size_t tail) {
+        QString shown = inner.first(at[head]) + ellipsis + inner.sliced(at[count - tail]);
+        return isolated ? QChar(isolateOpen) + shown + QChar(isolateClose) : shown;
+    };
+
+    // Pieces are added on the shorter side (the only side at the start or
+    // the end) while they fit.
+    const qreal room = width - metrics.horizontalAdvance(ellipsis);
+    std::size_t head = 0;
+    std::size_t tail = 0;
+    qreal headWidth = 0;
+    qreal tailWidth = 0;
+    bool headFull = mode == Qt::ElideLeft;
+    bool tailFull = mode == Qt::ElideRight;
+    while (!(headFull && tailFull) && head + tail < count) {
+        const bool atHead = !headFull && (tailFull || headWidth <= tailWidth);
+        const qreal next = atHead ? advances[head] : advances[count - 1 - tail];
+        if (headWidth + tailWidth + next > room) {
+            (atHead ? headFull : tailFull) = true;
+        } else if (atHead) {
+            headWidth += next;
+            ++head;
+        } else {
+            tailWidth += next;
+            ++tail;
+        }
+    }
+    // Pieces measured together can be wider than apart: give back until it fits.
+    QString shown = joined(head, tail);
+    while (head + tail > 0 && metrics.horizontalAdvance(shown) > width) {
+        if (head > 0 && (tail == 0 || headWidth >= tailWidth))
+            headWidth -= advances[--head];
+        else
+            tailWidth -= advances[count - tail--];
+        shown = joined(head, tail);
+    }
+    return shown;
+}
+
 QString plainToolTip(const QString& text) {
     if (text.isEmpty())
         return {};
@@ -94,7 +183,21 @@ QString plainToolTip(const QString& text) {
 }
 
 QString nameToolTip(const QString& text) {
-    return plainToolTip(oneLine(text));
+    const QString shown = oneLine(text);
+    // Plain text keeps to one line unless it is wider than the screen; Qt
+    // wraps it then.
+    if (!Qt::mightBeRichText(shown))
+        return shown;
+    // A text Qt would take for markup is escaped, its spaces kept, on one line
+    // when it fits the screen (a tip's frame and margins included).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int frame = QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth);
+    const bool fits = screen == nullptr ||
+                      QFontMetrics(QToolTip::font()).horizontalAdvance(shown) + 4 * frame + 3 <=
+                          screen->geometry().width();
+    return (fits ? QStringLiteral("<p style='white-space:pre'>")
+                 : QStringLiteral("<p style='white-space:pre-wrap'>")) +
+           shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString inlineBold(const QString& text) {

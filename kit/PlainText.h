@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFontMetricsF;
+
 // A name or path as it is shown on one line, every character it holds
 // visible: line breaks show as "↵", tabs as "⇥", direction controls as their
 // standard abbreviations ("‹RLO›", "‹RLM›", …) and other control characters
@@ -15,11 +17,20 @@ QString oneLine(const QString& text);
 // line as oneLine shows it, the line breaks kept.
 QString eachLine(const QString& text);
 
+// A one-line text (as oneLine shows it) shortened with "…" to a width, in the
+// middle, at the end or at the start. It cuts only between characters as the
+// reader sees them: a letter with its combining marks, a pair of surrogates
+// and a direction control's mark ("‹RLO›") are each kept whole or left out
+// whole, and a text's isolation stays around what is left of it.
+QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode,
+                   qreal width);
+
 // Text for a tooltip, shown as written (never as markup) and wrapping at
 // spaces; an empty text gives an empty tooltip, which shows none.
 QString plainToolTip(const QString& text);
 
-// The tooltip of a name or path: shown as oneLine shows it.
+// The tooltip of a name or path: shown as oneLine shows it, as written (never
+// as markup), on one line unless it is wider than the screen.
 QString nameToolTip(const QString& text);
 
 // Rich text for a label from a text whose parts between double asterisks are

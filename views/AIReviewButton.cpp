@@ -14,6 +14,7 @@
 AIReviewButton::AIReviewButton(MainViewModel& vm, QWidget* parent) : QPushButton(parent), vm_(vm) {
     auto* row = rowLayout(this, 6, {10, 0, 10, 0});
     spinner_ = new Spinner(16);
+    // The symbol of every state is drawn in the title's colour.
     symbol_ = new SymbolLabel(Symbol::sparkles, UiColor::label, 16);
     text_ = new QLabel;
     text_->setTextFormat(Qt::PlainText);
@@ -55,7 +56,6 @@ void AIReviewButton::follow() {
     }
     case TriageStatus::Kind::finished:
         symbol_->setSymbol(Symbol::checkmarkSealFill);
-        symbol_->setColor(UiColor::green);
         text_->setMinimumWidth(0);
         text_->setText(vm_.safeSet().isEmpty()
                            ? tr("No junk found")
@@ -66,7 +66,6 @@ void AIReviewButton::follow() {
     case TriageStatus::Kind::failed:
     case TriageStatus::Kind::idle: {
         symbol_->setSymbol(Symbol::sparkles);
-        symbol_->setColor(UiColor::label);
         text_->setMinimumWidth(0);
         text_->setText(tr("Find Junk with AI"));
         const bool unavailable = ClaudeCLI::requiresNewerMacOS();

@@ -3,12 +3,16 @@
 #include "chart/ChartOverlays.h"
 #include "chart/SectorPolygons.h"
 #include "chart/SunburstRenderer.h"
+#include "kit/PlainText.h"
 #include "kit/UiColors.h"
 #include "model/Formatting.h"
 #include "model/NodePalette.h"
 #include "tests/chart/ChartFixture.h"
 
+#include <QFontMetricsF>
 #include <QPolygonF>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <numbers>
 
@@ -238,6 +242,56 @@ TEST_F(ChartDrawing, CentreAndTooltipShowANamesDirectionControls) {
     disguised->zoomIn(evil);
     EXPECT_EQ(centreLabel(disguised->tree(), disguised->slice(), std::nullopt, false).title,
               QStringLiteral("‹RLO›evil.txt"));
+}
+
+// A long name is shortened in the centre between what a reader sees as
+// characters: never inside a direction control's mark, a pair of surrogates or
+// a letter with its accent, and a right-to-left name keeps its isolation.
+TEST_F(ChartDrawing, CentreLabelShortensBetweenWholeMarks) {
+    const QString rlo = QStringLiteral("\u202E");
+    const QString lrm = QStringLiteral("\u200E");
+    const QStringList names{
+        rlo + QString(80, u'a'),
+        QString(40, u'b') + rlo + QString(40, u'c'),
+        QString(80, u'd') + rlo,
+        QStringLiteral("x") + (rlo + lrm + QStringLiteral("\u2069y")).repeated(20),
+        QStringLiteral("\U0001F600e\u0301").repeated(30) + QStringLiteral("\u2066z"),
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD") + rlo + QStringLiteral("\u05D0").repeated(60),
+    };
+    // Every mark left whole: no "‹" or "›" remains once the whole marks are taken out.
+    const QRegularExpression wholeMark(
+        QStringLiteral("‹(ALM|LRM|RLM|LRE|RLE|PDF|LRO|RLO|LRI|RLI|FSI|PDI)›"));
+    for (const QString& name : names) {
+        const QString title = oneLine(name);
+        for (int side = 300; side <= 900; side += 3) {
+            const ChartGeometry geometry{QSizeF(side, side)};
+            const std::vector<CentreLine> lines =
+                centreLines(CentreLabel{title, QStringLiteral("1 KB"), false}, geometry);
+            ASSERT_FALSE(lines.empty());
+            const QString shown = lines.front().text;
+            SCOPED_TRACE((title + QStringLiteral(" at ") + QString::number(side) +
+                          QStringLiteral(": ") + shown)
+                             .toStdString());
+            ASSERT_NE(shown, title) << "long enough to be shortened";
+            EXPECT_LE(QFontMetricsF(lines.front().font).horizontalAdvance(shown),
+                      1.6 * geometry.centerRadius());
+            EXPECT_FALSE(QString(shown).remove(wholeMark).contains(QRegularExpression("[‹›]")));
+            // What is left is a whole start and a whole end of the title.
+            const qsizetype cut = shown.indexOf(u'…');
+            ASSERT_GE(cut, 0);
+            const QString head = shown.first(cut);
+            const QString tail = shown.sliced(cut + 1);
+            ASSERT_TRUE(title.startsWith(head) && title.endsWith(tail));
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+            graphemes.setPosition(int(head.size()));
+            EXPECT_TRUE(graphemes.isAtBoundary());
+            graphemes.setPosition(int(title.size() - tail.size()));
+            EXPECT_TRUE(graphemes.isAtBoundary());
+            if (title.startsWith(u'\u2068')) {
+                EXPECT_TRUE(shown.startsWith(u'\u2068') && shown.endsWith(u'\u2069'));
+            }
+        }
+    }
 }
 
 TEST_F(ChartDrawing, TooltipOfARemainderAndOfFlaggedFolders) {

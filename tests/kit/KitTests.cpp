@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -122,6 +123,37 @@ TEST(PlainText, TextsOfSeveralLinesAndNameTooltipsShowControlsToo) {
     EXPECT_TRUE(tip.contains("/home/‹RLO›&lt;b&gt;x↵")) << tip.toStdString();
     EXPECT_FALSE(tip.contains(rlo));
     EXPECT_TRUE(nameToolTip(QString()).isEmpty());
+}
+
+// A label cut at its end, its start or its middle keeps each direction
+// control's mark whole: the shown text is a start and an end of the text.
+TEST(PlainText, ShorteningKeepsMarksWhole) {
+    const QString text = oneLine(QStringLiteral("a\u202Eb\u200Fcd\u2066").repeated(12));
+    const QRegularExpression partial(
+        QStringLiteral("‹(?!(ALM|LRM|RLM|LRE|RLE|PDF|LRO|RLO|LRI|RLI|FSI|PDI)›)|"
+                       "(?<!‹(ALM|LRM|RLM|LRE|RLE|PDF|LRO|RLO|LRI|RLI|FSI|PDI))›"));
+    const QFontMetricsF metrics(uiFont(TextStyle::body));
+    for (const Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideLeft, Qt::ElideMiddle}) {
+        for (qreal width = 20; width < metrics.horizontalAdvance(text); width += 1.5) {
+            const QString shown = elidedLine(text, metrics, mode, width);
+            SCOPED_TRACE((QString::number(mode) + QStringLiteral(" ") + shown).toStdString());
+            EXPECT_LE(metrics.horizontalAdvance(shown), width);
+            EXPECT_FALSE(shown.contains(partial));
+            const qsizetype cut = shown.indexOf(u'…');
+            ASSERT_GE(cut, 0);
+            EXPECT_TRUE(text.startsWith(shown.first(cut)) && text.endsWith(shown.sliced(cut + 1)));
+            EXPECT_TRUE(mode != Qt::ElideRight || cut == shown.size() - 1);
+            EXPECT_TRUE(mode != Qt::ElideLeft || cut == 0);
+        }
+    }
+    EXPECT_EQ(elidedLine(text, metrics, Qt::ElideMiddle, 1e6), text);
+    // A label shortens its text the same way.
+    ElidedLabel label(QStringLiteral("a\u202Eb\u200Fcd\u2066").repeated(12), Qt::ElideRight);
+    for (int width = 20; width < label.sizeHint().width(); width += 3) {
+        label.resize(width, label.sizeHint().height());
+        EXPECT_TRUE(label.isElided());
+        EXPECT_FALSE(label.shownText().contains(partial)) << label.shownText().toStdString();
+    }
 }
 
 TEST(PlainText, ToolTipsShowMarkupAsWrittenAndEmptyShowsNone) {

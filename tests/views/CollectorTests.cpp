@@ -16,7 +16,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -73,6 +75,45 @@ TEST_F(CollectorTest, TheBarShowsTheHintOrTheCollectedItemsAsPlainChips) {
     EXPECT_FALSE(vm->collector().contains(items[1]));
     EXPECT_EQ(chips().size(), items.size() - 1);
     EXPECT_EQ(vm->notice(), std::nullopt);
+}
+
+// A chip's help text shows its path as written, markup and spaces included,
+// and a path that fits the screen on one line.
+TEST_F(CollectorTest, AChipsHelpTextShowsItsPathAsWrittenOnOneLine) {
+    show(home());
+    for (const std::string& name : ScreenTest::awkwardNames())
+        vm->collect(node(name));
+    const std::vector<CollectorChip*> shown = chips();
+    ASSERT_EQ(shown.size(), ScreenTest::awkwardNames().size());
+    const QFontMetrics tipMetrics(QToolTip::font());
+    const int screenWidth = shown[0]->screen()->geometry().width();
+    int oneLiners = 0;
+    for (CollectorChip* chip : shown) {
+        const QString path =
+            oneLine(QString::fromStdString(homePath + "/" + vm->tree().name(chip->node())));
+        SCOPED_TRACE(path.toStdString());
+        const QPoint middle = chip->rect().center();
+        QHelpEvent help(QEvent::ToolTip, middle, chip->mapToGlobal(middle));
+        QApplication::sendEvent(chip, &help);
+        ASSERT_TRUE(QToolTip::isVisible());
+        const QLabel* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QTipLabel") && window->isVisible())
+                tip = qobject_cast<const QLabel*>(window);
+        }
+        ASSERT_NE(tip, nullptr);
+        // What the tip shows is the path itself, never its markup.
+        QTextDocument document;
+        document.setHtml(tip->text());
+        EXPECT_EQ(Qt::mightBeRichText(tip->text()) ? document.toPlainText() : tip->text(), path);
+        if (tipMetrics.horizontalAdvance(path) + 20 < screenWidth) {
+            EXPECT_LT(tip->height(), 2 * tip->fontMetrics().lineSpacing())
+                << "wrapped at " << tip->width() << " × " << tip->height();
+            ++oneLiners;
+        }
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(oneLiners, int(shown.size()) - 1) << "all but the name of 255 characters fit";
 }
 
 // A name holding a right-to-left override must not read backwards anywhere:

@@ -238,6 +238,49 @@ TEST_F(MainScreenTest, TheReviewButtonStartsTheReviewAndShowsWhatItFound) {
     EXPECT_EQ(vm->triage(), TriageStatus::finished(0)) << "a finished review is not restarted";
 }
 
+// The review button's symbol has no colour of its own: in every state, light
+// and dark, it is drawn in the colour of the button's title.
+TEST_F(MainScreenTest, TheReviewButtonsSymbolTakesItsTitlesColour) {
+    show(home());
+    AIReviewButton* review = bar->reviewButton();
+    const auto* symbol = review->findChild<SymbolLabel*>();
+    const auto* title = review->findChild<QLabel*>();
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(title, nullptr);
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                         std::abs(a.blue() - b.blue())});
+    };
+    for (const Symbol state : {Symbol::sparkles, Symbol::checkmarkSealFill}) {
+        if (state == Symbol::checkmarkSealFill) {
+            QTest::mouseClick(review, Qt::LeftButton); // nothing to review: finished at once
+            ASSERT_EQ(vm->triage(), TriageStatus::finished(0));
+            saveScreens(*bar, "top-bar-review-finished");
+        }
+        ASSERT_EQ(symbol->symbol(), state);
+        for (const bool dark : {false, true}) {
+            useAppearance(dark);
+            SCOPED_TRACE(dark ? "dark" : "light");
+            const QImage image = review->grab().toImage();
+            const QRect box = symbol->geometry();
+            // The symbol's ink: its pixel farthest from the button's face.
+            const QColor face = image.pixelColor(box.topLeft());
+            QColor ink = face;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor at = image.pixelColor(x, y);
+                    if (distance(at, face) > distance(ink, face))
+                        ink = at;
+                }
+            }
+            const QColor text = title->palette().color(title->foregroundRole());
+            EXPECT_LE(distance(ink, text), 8)
+                << ink.name().toStdString() << " against the title's " << text.name().toStdString();
+        }
+        useAppearance(false);
+    }
+}
+
 // Every button that shows only a symbol, or draws its title itself, tells
 // assistive tools what it does: the review button in each of its states.
 TEST_F(MainScreenTest, ButtonsWithoutATitleOfTheirOwnHaveAccessibleNames) {
