@@ -7,6 +7,8 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <optional>
+
 namespace Platform {
 
 // Moves items to the user's Trash the way every Linux desktop shares it:
@@ -36,6 +38,9 @@ struct Item {
     QByteArray root;      // raw path bytes; links in it are followed, as when it was scanned
     QByteArrayList names; // from the scanned folder down to the item itself, at least one
     DiskCore::NodeKind kind = DiskCore::NodeKind::file;
+    // The scanned folder as the scan found it; when given, the move refuses
+    // a folder at root that is not this one.
+    std::optional<DiskCore::FileIdentity> rootIdentity;
 };
 
 // Moves the item to the Trash without following any link below its scanned

@@ -54,9 +54,17 @@ struct ScannedFolder {
     }
 };
 
+// The scanned folder's identity, as a scan takes it.
+std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder) {
+    struct stat st {};
+    if (lstat(folder.constData(), &st) != 0)
+        return std::nullopt;
+    return DiskCore::FileIdentity{st.st_dev, st.st_ino};
+}
+
 Item scanned(const ScannedFolder& folder, const QByteArray& relative,
              NodeKind kind = NodeKind::file) {
-    return {folder.scan, relative.split('/'), kind};
+    return {folder.scan, relative.split('/'), kind, identityOf(folder.scan)};
 }
 
 } // namespace
@@ -204,7 +212,7 @@ TEST(TrashBeneath, NamesThatAreNotPlainNamesAreRefused) {
                                     {"A", ""}, {"A/..", "y.bin"}, {"."}};
     for (const QByteArrayList& names : cases) {
         SCOPED_TRACE(names.join('|').constData());
-        const Outcome outcome = Trash::move(Item{f.scan, names, NodeKind::file});
+        const Outcome outcome = Trash::move(Item{f.scan, names, NodeKind::file, {}});
         EXPECT_EQ(outcome.kind, Outcome::Kind::failed) << qPrintable(outcome.message);
         EXPECT_TRUE(outcome.message.endsWith(QStringLiteral("” can’t be moved to the Trash.")))
             << qPrintable(outcome.message);
