@@ -54,14 +54,6 @@ struct ScannedFolder {
     }
 };
 
-// The scanned folder's identity, as a scan takes it.
-std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder) {
-    struct stat st {};
-    if (lstat(folder.constData(), &st) != 0)
-        return std::nullopt;
-    return DiskCore::FileIdentity{st.st_dev, st.st_ino};
-}
-
 Item scanned(const ScannedFolder& folder, const QByteArray& relative,
              NodeKind kind = NodeKind::file) {
     return {folder.scan, relative.split('/'), kind, identityOf(folder.scan)};
