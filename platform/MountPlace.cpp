@@ -18,9 +18,9 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 } // namespace
 
 bool MountPlace::sameMount(const MountPlace& other) const {
-    if (mountID && other.mountID)
-        return *mountID == *other.mountID;
-    return device == other.device;
+    if (device != other.device)
+        return false;
+    return !mountID || !other.mountID || *mountID == *other.mountID;
 }
 
 std::optional<EntryFacts> entryFacts(int folder, const char* name) {

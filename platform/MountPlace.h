@@ -7,9 +7,11 @@
 
 namespace Platform {
 
-// The mount that holds a file. Two places are on the same mount when their
-// mount IDs match; on kernels that do not report mount IDs (before 5.8) the
-// device numbers stand in for them, which cannot tell bind mounts apart.
+// The mount that holds a file. Two places are on the same mount when both
+// their devices and their mount IDs match: a rename never crosses either (a
+// btrfs subvolume has a device of its own without being a mount). On kernels
+// that do not report mount IDs (before 5.8) the devices alone are compared,
+// which cannot tell bind mounts apart.
 struct MountPlace {
     std::uint64_t device = 0;
     std::optional<std::uint64_t> mountID;

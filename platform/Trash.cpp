@@ -280,16 +280,18 @@ Outcome move(const Item& item, PathWalk walk) {
         folderPath = joined(folderPath, part);
     const QByteArray itemPath = joined(folderPath, name);
     // A mount cannot be renamed away; an item that is the top of one (a bind
-    // mount of a file too) is refused before anything is made.
-    const bool mountRoot = facts->mountRoot.value_or(
-        S_ISDIR(facts->mode) && folderFacts->place.device != facts->place.device);
-    if (mountRoot) {
+    // mount of a file too) is refused before anything is made. A folder on
+    // another device than its parent is the top of a volume too, as a btrfs
+    // subvolume is, whatever the kernel says of mounts.
+    if (facts->mountRoot.value_or(false) ||
+        (S_ISDIR(facts->mode) && folderFacts->place.device != facts->place.device)) {
         return failure(QStringLiteral("“%1” is the top of a mounted volume and can’t be moved "
                                       "to the Trash.")
                            .arg(shown(itemPath)));
     }
 
-    // The item lies on the mount of its folder; the top of that mount holds its Trash.
+    // Not the top of a mount, the item lies on the mount of its folder, whose
+    // top holds its Trash.
     const int topOpened = openTopOfMount(folder.get());
     if (topOpened < 0)
         return failure(errorText(-topOpened));
@@ -307,9 +309,10 @@ Outcome move(const Item& item, PathWalk walk) {
 
     // The home Trash takes only items of its own mount; a bind mount of the
     // home volume elsewhere has a Trash at its own top, as any other volume.
+    const MountPlace& place = folderFacts->place;
     const std::optional<MountPlace> homePlace = homeTrashPlace(homeRoot);
-    const TrashChoice choice = homePlace && homePlace->sameMount(facts->place)
-                                   ? openHomeTrash(homeRoot, facts->place)
+    const TrashChoice choice = homePlace && homePlace->sameMount(place)
+                                   ? openHomeTrash(homeRoot, place)
                                    : openTopdirTrash(top.get(), topdir);
     if (!choice.trash)
         return failure(choice.problem);
