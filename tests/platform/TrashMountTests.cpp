@@ -58,7 +58,9 @@ TEST(TrashMount, AnItemThatIsTheTopOfAMountIsRefused) {
         if (!bound.available())
             GTEST_SKIP() << qPrintable(bound.problem());
 
+        const int descriptors = openDescriptorCount();
         const Outcome outcome = Trash::move(Item{scan, {"bound"}, c.kind, identityOf(scan)});
+        EXPECT_EQ(openDescriptorCount(), descriptors);
         EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
         EXPECT_EQ(outcome.message,
                   QStringLiteral("“%1” is the top of a mounted volume and can’t be moved to the "

@@ -88,6 +88,10 @@ BindMount::~BindMount() {
         umount2(target_.constData(), MNT_DETACH);
 }
 
+int openDescriptorCount() {
+    return static_cast<int>(folderEntries("/proc/self/fd").size());
+}
+
 std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder) {
     struct stat st {};
     if (stat(folder.constData(), &st) != 0)

@@ -77,6 +77,9 @@ private:
     QString problem_;
 };
 
+// How many file descriptors this process has open.
+int openDescriptorCount();
+
 // The device and inode of a folder, as a scan takes them.
 std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder);
 

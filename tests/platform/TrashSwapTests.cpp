@@ -155,7 +155,9 @@ TEST(TrashSwap, AHomeTrashFolderSwappedBetweenMovesIsRefused) {
             ASSERT_EQ(symlink(decoy.constData(), target.constData()), 0);
         }
 
+        const int descriptors = openDescriptorCount();
         const Outcome outcome = Trash::move(sandbox.work() + "/second");
+        EXPECT_EQ(openDescriptorCount(), descriptors);
         EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
         EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("The Trash folder “")))
             << qPrintable(outcome.message);
@@ -187,6 +189,7 @@ TEST(TrashSwap, ATrashFolderExchangedWithALinkDuringTheMovesIsNeverFollowed) {
     for (int i = 0; i < itemCount; ++i)
         ASSERT_TRUE(writeFile(top + "/private/f" + QByteArray::number(i), QByteArray::number(i)));
 
+    const int descriptors = openDescriptorCount();
     std::atomic<bool> stop = false;
     std::atomic<int> exchanges = 0;
     std::thread racer([&] {
@@ -208,6 +211,7 @@ TEST(TrashSwap, ATrashFolderExchangedWithALinkDuringTheMovesIsNeverFollowed) {
             renameat2(AT_FDCWD, trash.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE), 0);
     }
     EXPECT_GT(exchanges, 0);
+    EXPECT_EQ(openDescriptorCount(), descriptors); // every handle of every move was closed
 
     EXPECT_EQ(folderEntries(top + "/evil/files"), QList<QByteArray>());
     EXPECT_EQ(folderEntries(top + "/evil/info"), QList<QByteArray>());
