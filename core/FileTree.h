@@ -35,6 +35,9 @@ public:
     FileTree& operator=(const FileTree&) = delete;
 
     const std::string& rootPath() const { return rootPath_; }
+    // The scanned folder as the scan found it; none for trees built by hand.
+    std::optional<FileIdentity> rootIdentity() const { return rootIdentity_; }
+    void setRootIdentity(FileIdentity identity) { rootIdentity_ = identity; }
     std::optional<NodeIndex> hiddenSpaceNode() const { return hiddenSpaceNode_; }
     std::int64_t noAccessCount() const { return noAccessCount_; }
     std::int64_t count() const { return static_cast<std::int64_t>(parents_.size()); }
@@ -100,6 +103,7 @@ private:
     std::size_t checked(NodeIndex node) const;
 
     std::string rootPath_;
+    std::optional<FileIdentity> rootIdentity_;
     std::int64_t maxNodes_;
     std::uint64_t maxNamePoolBytes_;
 

@@ -5,6 +5,15 @@
 
 namespace DiskCore {
 
+// What tells one file apart from every other on the system at one time: its
+// device and inode numbers.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A node's index into the file tree's columns. The root is 0; -1 means "no parent".
 using NodeIndex = std::int32_t;
 

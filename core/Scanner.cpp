@@ -263,6 +263,7 @@ std::shared_ptr<FileTree> Scanner::scan(const std::string& path,
 
     auto tree = std::make_shared<FileTree>(rootPath, std::max<std::int64_t>(1, treeLimits.maxNodes),
                                            std::max<std::uint64_t>(1, treeLimits.maxNamePoolBytes));
+    tree->setRootIdentity({static_cast<std::uint64_t>(rootInfo.st_dev), rootInfo.st_ino});
     tree->appendNode(options.rootDisplayName ? *options.rootDisplayName : defaultRootName(rootPath),
                      -1, NodeKind::directory, 0, {});
     ScanMerger merger(options, progress, tree);

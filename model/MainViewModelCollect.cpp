@@ -20,10 +20,11 @@ QString quotedName(const DiskCore::FileTree& tree, NodeIndex node) {
 // Main thread only, as the deletions.
 int deletionsRunning = 0;
 
-// The node as the move to the Trash takes it: the scanned folder, the names
-// from there down to the node, and its kind.
+// The node as the move to the Trash takes it: the scanned folder with its
+// identity, the names from there down to the node, and its kind.
 Platform::Trash::Item trashItem(const DiskCore::FileTree& tree, NodeIndex node) {
-    Platform::Trash::Item item{QByteArray::fromStdString(tree.rootPath()), {}, tree.kind(node)};
+    Platform::Trash::Item item{
+        QByteArray::fromStdString(tree.rootPath()), {}, tree.kind(node), tree.rootIdentity()};
     const std::vector<NodeIndex> chain = tree.ancestry(node);
     for (std::size_t k = 1; k < chain.size(); ++k) {
         const std::string_view name = tree.nameBytes(chain[k]);

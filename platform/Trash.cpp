@@ -3,21 +3,18 @@
 #include "core/DirListing.h"
 #include "core/FileURL.h"
 #include "platform/Fd.h"
-
-#include <QFile>
+#include "platform/MountPlace.h"
+#include "platform/TrashFolders.h"
 
 #include <algorithm>
 
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,45 +24,8 @@ namespace {
 constexpr QByteArrayView infoSuffix = ".trashinfo";
 constexpr int maxNameAttempts = 10000;
 
-// The system's own text for an error number, in the user's language.
-QString errorText(int error) {
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-}
-
-QString shown(const QByteArray& path) {
-    return QFile::decodeName(path);
-}
-
 Outcome failure(QString message) {
     return {Outcome::Kind::failed, std::move(message), {}};
-}
-
-QByteArray parentOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray joined(const QByteArray& folder, const QByteArray& name) {
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
-// An absolute path without empty or "." components and without a trailing
-// slash; ".." is left to the file system.
-QByteArray absoluteClean(const QByteArray& path) {
-    QByteArray full = path;
-    if (!full.startsWith('/')) {
-        char* cwd = getcwd(nullptr, 0);
-        full = QByteArray(cwd ? cwd : "/") + '/' + path;
-        std::free(cwd);
-    }
-    QByteArray out;
-    for (const QByteArray& part : full.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        out += '/' + part;
-    }
-    return out.isEmpty() ? QByteArray("/") : out;
 }
 
 std::optional<QByteArray> realPath(const QByteArray& path) {
@@ -87,116 +47,6 @@ QByteArray resolvedAsFarAsItExists(const QByteArray& path) {
     return joined(resolvedAsFarAsItExists(parentOf(path)), name);
 }
 
-std::optional<struct stat> statOf(const QByteArray& path, bool followLinks) {
-    struct stat st {};
-    const int rc = followLinks ? stat(path.constData(), &st) : lstat(path.constData(), &st);
-    if (rc != 0)
-        return std::nullopt;
-    return st;
-}
-
-// A Trash folder ready for use: its files/ and info/ folders exist.
-struct TrashFolder {
-    QByteArray root;
-    QByteArray topdir; // empty for the home Trash, whose info files hold absolute paths
-};
-
-// Either a usable Trash folder or the reason none can be used.
-struct TrashChoice {
-    std::optional<TrashFolder> folder;
-    QString problem;
-};
-
-// Makes sure path is a real folder (not a link to one), creating it with mode
-// 700 when missing. Returns 0 or an error number.
-int ensureFolder(const QByteArray& path, bool mustBeOwned) {
-    if (mkdir(path.constData(), 0700) == 0)
-        return 0;
-    if (errno != EEXIST)
-        return errno;
-    const auto st = statOf(path, false);
-    if (!st)
-        return errno;
-    if (!S_ISDIR(st->st_mode))
-        return ENOTDIR;
-    if (mustBeOwned && st->st_uid != geteuid())
-        return EPERM;
-    return 0;
-}
-
-int ensureTrashLayout(const QByteArray& root, bool mustBeOwned) {
-    if (const int error = ensureFolder(root, mustBeOwned))
-        return error;
-    if (const int error = ensureFolder(joined(root, "files"), false))
-        return error;
-    return ensureFolder(joined(root, "info"), false);
-}
-
-QByteArray homeTrashRoot() {
-    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    if (!dataHome.startsWith('/')) {
-        QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/')) {
-            passwd entry{};
-            passwd* user = nullptr;
-            char buffer[4096];
-            if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user &&
-                user->pw_dir)
-                home = user->pw_dir;
-        }
-        dataHome = joined(home, ".local/share");
-    }
-    return joined(absoluteClean(dataHome), "Trash");
-}
-
-// The device of path, or of its nearest existing ancestor when it does not exist yet.
-std::optional<dev_t> deviceOfNearest(QByteArray path) {
-    for (;;) {
-        if (const auto st = statOf(path, true))
-            return st->st_dev;
-        if (path == "/")
-            return std::nullopt;
-        path = parentOf(path);
-    }
-}
-
-TrashChoice prepareHomeTrash(const QByteArray& root) {
-    // Missing folders on the way to the Trash are created private, as the
-    // user's data folder should be.
-    QByteArray walked;
-    for (const QByteArray& part : root.split('/')) {
-        if (part.isEmpty())
-            continue;
-        walked += '/' + part;
-        if (mkdir(walked.constData(), 0700) != 0 && errno != EEXIST) {
-            return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be created: %2")
-                                      .arg(shown(root), errorText(errno))};
-        }
-    }
-    if (const auto st = statOf(root, true); !st || !S_ISDIR(st->st_mode)) {
-        return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be used: %2")
-                                  .arg(shown(root), errorText(st ? ENOTDIR : errno))};
-    }
-    if (const int error = ensureTrashLayout(root, false)) {
-        return {std::nullopt, QStringLiteral("The Trash folder “%1” can’t be used: %2")
-                                  .arg(shown(root), errorText(error))};
-    }
-    return {TrashFolder{realPath(root).value_or(root), {}}, {}};
-}
-
-// The top folder of the file system that holds folder: walks up while the
-// device stays the same.
-QByteArray topdirOf(QByteArray folder, dev_t device) {
-    while (folder != "/") {
-        const QByteArray up = parentOf(folder);
-        const auto st = statOf(up, true);
-        if (!st || st->st_dev != device)
-            break;
-        folder = up;
-    }
-    return folder;
-}
-
 QByteArray userID() {
     return QByteArray::number(static_cast<qulonglong>(geteuid()));
 }
@@ -207,27 +57,6 @@ QByteArray userID() {
 std::array<QByteArray, 3> knownTrashRoots(const QByteArray& homeRoot, const QByteArray& topdir) {
     return {resolvedAsFarAsItExists(homeRoot), joined(topdir, ".Trash/" + userID()),
             joined(topdir, ".Trash-" + userID())};
-}
-
-TrashChoice prepareTopdirTrash(const QByteArray& topdir) {
-    const QByteArray uid = userID();
-
-    // A .Trash folder that the administrator set up: a real folder with the
-    // sticky bit, holding one private folder per user.
-    const QByteArray shared = joined(topdir, ".Trash");
-    if (const auto st = statOf(shared, false);
-        st && S_ISDIR(st->st_mode) && (st->st_mode & S_ISVTX)) {
-        const QByteArray root = joined(shared, uid);
-        if (ensureTrashLayout(root, true) == 0)
-            return {TrashFolder{root, topdir}, {}};
-    }
-
-    const QByteArray root = joined(topdir, ".Trash-" + uid);
-    if (const int error = ensureTrashLayout(root, true)) {
-        return {std::nullopt, QStringLiteral("No Trash can be used on the volume at “%1”: %2")
-                                  .arg(shown(topdir), errorText(error))};
-    }
-    return {TrashFolder{root, topdir}, {}};
 }
 
 // Path bytes escaped as in URLs; "/" stays as it is.
@@ -247,13 +76,18 @@ QByteArray localTimestamp() {
 
 // The name the item gets inside the Trash for the given attempt: the original
 // name, then "name.2", "name.3", …, shortened so that the info file's name
-// still fits the file system's limit (a UTF-8 sequence is never cut apart).
+// still fits the file system's limit. A UTF-8 sequence is never cut apart,
+// unless the name has no character boundary to cut at: then it is cut at the
+// limit, as a shortened name is never empty.
 QByteArray candidateName(const QByteArray& name, int attempt) {
     const QByteArray suffix = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
-    qsizetype room = NAME_MAX - infoSuffix.size() - suffix.size();
+    const qsizetype limit = NAME_MAX - infoSuffix.size() - suffix.size();
+    qsizetype room = limit;
     if (name.size() > room) {
         while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80)
             --room;
+        if (room == 0)
+            room = limit;
     }
     return name.left(room) + suffix;
 }
@@ -283,57 +117,57 @@ int renameNoReplace(int fromFolder, const QByteArray& from, int toFolder, const 
     return renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
 }
 
-// A folder of the Trash, opened without following a link at its end.
-Fd openTrashFolder(const QByteArray& path) {
-    return Fd(open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Whether a failed rename into the Trash is the Trash's fault: its files
+// folder cannot be written by this user.
+bool trashRefusedRename(const OpenTrash& trash, int error) {
+    if (error != EACCES && error != EPERM)
+        return false;
+    return faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 // Moves the entry name of the open folder, whose full path is item, into the Trash.
-Outcome moveInto(const TrashFolder& trash, int folder, const QByteArray& name,
+Outcome moveInto(const OpenTrash& trash, int folder, const QByteArray& name,
                  const QByteArray& item) {
     const QByteArray recorded =
         trash.topdir.isEmpty() ? item : item.mid(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
     const QByteArray info = "[Trash Info]\nPath=" + percentEncoded(recorded) +
                             "\nDeletionDate=" + localTimestamp() + '\n';
-    const QByteArray filesPath = joined(trash.root, "files");
-    const Fd files = openTrashFolder(filesPath);
-    if (!files.valid())
-        return failure(errorText(errno));
-    const Fd infos = openTrashFolder(joined(trash.root, "info"));
-    if (!infos.valid())
-        return failure(errorText(errno));
+    const int files = trash.files.get();
+    const int infos = trash.info.get();
 
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QByteArray candidate = candidateName(name, attempt);
         struct stat st {};
-        if (fstatat(files.get(), candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (fstatat(files, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (errno != ENOENT)
-            return failure(errorText(errno));
+            return failure(cannotWrite(trash.path, errno));
         const QByteArray infoName = candidate + infoSuffix.toByteArray();
-        const int fd = openat(infos.get(), infoName.constData(),
+        const int fd = openat(infos, infoName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return failure(errorText(errno));
+            return failure(cannotWrite(trash.path, errno));
         }
         const bool written = writeAll(fd, info);
         const int writeError = errno;
         if (close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
-            unlinkat(infos.get(), infoName.constData(), 0);
-            return failure(errorText(error));
+            unlinkat(infos, infoName.constData(), 0);
+            return failure(cannotWrite(trash.path, error));
         }
-        const int error = renameNoReplace(folder, name, files.get(), candidate);
+        const int error = renameNoReplace(folder, name, files, candidate);
         if (error == 0)
-            return {Outcome::Kind::trashed, {}, joined(filesPath, candidate)};
-        unlinkat(infos.get(), infoName.constData(), 0);
+            return {Outcome::Kind::trashed, {}, joined(joined(trash.path, "files"), candidate)};
+        unlinkat(infos, infoName.constData(), 0);
         if (error == EEXIST)
             continue;
         if (error == ENOENT && fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
             errno == ENOENT)
             return {Outcome::Kind::alreadyMissing, {}, {}};
+        if (trashRefusedRename(trash, error))
+            return failure(cannotWrite(trash.path, error));
         return failure(errorText(error));
     }
     return failure(QStringLiteral("The Trash has no free name left for “%1”.").arg(shown(name)));
@@ -373,14 +207,25 @@ QString kindName(DiskCore::NodeKind kind) {
     return QStringLiteral("special file");
 }
 
-// The path of an open folder as the system knows it now, links resolved.
-QByteArray pathOf(int folder, const QByteArray& fallback) {
-    char buffer[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
-    const ssize_t n = readlink(link.constData(), buffer, sizeof buffer);
-    if (n > 0 && n < static_cast<ssize_t>(sizeof buffer) && buffer[0] == '/')
-        return QByteArray(buffer, n);
-    return realPath(fallback).value_or(absoluteClean(fallback));
+// Refuses an item that lies in a Trash, or holds one, that the user's items
+// on this volume may go to; none when the item may move.
+std::optional<Outcome> trashOverlap(const QByteArray& itemPath, const QByteArray& name,
+                                    const QByteArray& homeRoot, const QByteArray& topdir) {
+    for (const QByteArray& trashRoot : knownTrashRoots(homeRoot, topdir)) {
+        if (trashRoot == itemPath || trashRoot.startsWith(itemPath + '/')) {
+            return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
+                               .arg(shown(itemPath)));
+        }
+        // Moving an item that already lies in a Trash would hide it, or every
+        // item recorded there, from the tools that list the Trash.
+        if (itemPath.startsWith(trashRoot + '/'))
+            return failure(QStringLiteral("“%1” is already in the Trash.").arg(shown(name)));
+    }
+    return std::nullopt;
+}
+
+bool isAtOrBelow(const QByteArray& path, const QByteArray& folder) {
+    return folder == "/" || path == folder || path.startsWith(folder + '/');
 }
 
 } // namespace
@@ -393,10 +238,21 @@ Outcome move(const Item& item, PathWalk walk) {
         !std::all_of(item.names.begin(), item.names.end(), isPlainName))
         return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(given)));
 
-    // The scanned folder is taken as its path names it now; below it nothing is followed.
+    // The scanned folder is reached by its path, links and all, as the scan
+    // reached it; it must be the very folder the scan saw. Below it nothing is
+    // followed.
     const Fd root(open(item.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())
         return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
+    if (item.rootIdentity) {
+        struct stat st {};
+        if (fstat(root.get(), &st) != 0)
+            return failure(errorText(errno));
+        if (DiskCore::FileIdentity{st.st_dev, st.st_ino} != *item.rootIdentity) {
+            return failure(QStringLiteral("The scanned folder “%1” was replaced after the scan.")
+                               .arg(shown(item.root)));
+        }
+    }
     const QByteArrayList folderNames = item.names.first(item.names.size() - 1);
     const int opened = openFolderBeneath(root.get(), folderNames, walk);
     if (opened < 0)
@@ -404,50 +260,63 @@ Outcome move(const Item& item, PathWalk walk) {
     const Fd folder(opened);
 
     const QByteArray& name = item.names.last();
-    struct stat itemStat {};
-    if (fstatat(folder.get(), name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
+    const std::optional<EntryFacts> facts = entryFacts(folder.get(), name.constData());
+    if (!facts)
         return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
-    if (const DiskCore::NodeKind now = DiskCore::nodeKindFromMode(itemStat.st_mode);
-        now != item.kind) {
+    if (const DiskCore::NodeKind now = DiskCore::nodeKindFromMode(facts->mode); now != item.kind) {
         return failure(QStringLiteral("It’s now a %1, no longer the %2 that was scanned.")
                            .arg(kindName(now), kindName(item.kind)));
     }
-    struct stat folderStat {};
-    if (fstat(folder.get(), &folderStat) != 0)
+    const std::optional<EntryFacts> folderFacts = entryFacts(folder.get());
+    if (!folderFacts)
         return failure(errorText(errno));
 
     // The folder's resolved path finds the Trash on the right file system and
     // is recorded so that the item can be put back where it was.
-    QByteArray folderPath = pathOf(root.get(), item.root);
+    QByteArray folderPath = pathOf(root.get());
+    if (folderPath.isEmpty())
+        folderPath = realPath(item.root).value_or(absoluteClean(item.root));
     for (const QByteArray& part : folderNames)
         folderPath = joined(folderPath, part);
     const QByteArray itemPath = joined(folderPath, name);
-    const dev_t device = itemStat.st_dev;
-    if (S_ISDIR(itemStat.st_mode) && folderStat.st_dev != device) {
+    // A mount cannot be renamed away; an item that is the top of one (a bind
+    // mount of a file too) is refused before anything is made. A folder on
+    // another device than its parent is the top of a volume too, as a btrfs
+    // subvolume is, whatever the kernel says of mounts.
+    if (facts->mountRoot.value_or(false) ||
+        (S_ISDIR(facts->mode) && folderFacts->place.device != facts->place.device)) {
         return failure(QStringLiteral("“%1” is the top of a mounted volume and can’t be moved "
                                       "to the Trash.")
                            .arg(shown(itemPath)));
     }
 
-    const QByteArray homeRoot = homeTrashRoot();
-    const QByteArray topdir = topdirOf(folderPath, device);
-    // Checked before any Trash folder is created: a refused item changes nothing.
-    for (const QByteArray& trashRoot : knownTrashRoots(homeRoot, topdir)) {
-        if (trashRoot == itemPath || trashRoot.startsWith(itemPath + '/')) {
-            return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
-                               .arg(shown(itemPath)));
-        }
-        // Moving an item that already lies in a Trash would hide it, or every
-        // item recorded there, from the tools that list the Trash.
-        if (itemPath.startsWith(trashRoot + '/'))
-            return failure(QStringLiteral("“%1” is already in the Trash.").arg(shown(name)));
+    // Not the top of a mount, the item lies on the mount of its folder, whose
+    // top holds its Trash.
+    const int topOpened = openTopOfMount(folder.get());
+    if (topOpened < 0)
+        return failure(errorText(-topOpened));
+    const Fd top(topOpened);
+    const QByteArray topdir = pathOf(top.get());
+    if (topdir.isEmpty() || !isAtOrBelow(itemPath, topdir)) {
+        return failure(
+            QStringLiteral("The volume that holds “%1” can’t be found.").arg(shown(itemPath)));
     }
 
-    const TrashChoice choice = deviceOfNearest(homeRoot) == device ? prepareHomeTrash(homeRoot)
-                                                                   : prepareTopdirTrash(topdir);
-    if (!choice.folder)
+    const QByteArray homeRoot = homeTrashPath();
+    // Checked before any Trash folder is created: a refused item changes nothing.
+    if (std::optional<Outcome> refused = trashOverlap(itemPath, name, homeRoot, topdir))
+        return *refused;
+
+    // The home Trash takes only items of its own mount; a bind mount of the
+    // home volume elsewhere has a Trash at its own top, as any other volume.
+    const MountPlace& place = folderFacts->place;
+    const std::optional<MountPlace> homePlace = homeTrashPlace(homeRoot);
+    const TrashChoice choice = homePlace && homePlace->sameMount(place)
+                                   ? openHomeTrash(homeRoot, place)
+                                   : openTopdirTrash(top.get(), topdir);
+    if (!choice.trash)
         return failure(choice.problem);
-    return moveInto(*choice.folder, folder.get(), name, itemPath);
+    return moveInto(*choice.trash, folder.get(), name, itemPath);
 }
 
 Outcome move(const QByteArray& path) {
@@ -457,10 +326,18 @@ Outcome move(const QByteArray& path) {
     const QByteArray name = absolute.mid(absolute.lastIndexOf('/') + 1);
     if (name.isEmpty() || name == "..")
         return failure(QStringLiteral("“%1” can’t be moved to the Trash.").arg(shown(absolute)));
-    const auto st = statOf(absolute, false);
-    if (!st)
+    struct stat st {};
+    if (lstat(absolute.constData(), &st) != 0)
         return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
-    return move(Item{parentOf(absolute), {name}, DiskCore::nodeKindFromMode(st->st_mode)});
+    // The item's folder as it is now: the move must reach that same folder.
+    const QByteArray folder = parentOf(absolute);
+    struct stat folderStat {};
+    if (stat(folder.constData(), &folderStat) != 0)
+        return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
+    return move(Item{folder,
+                     {name},
+                     DiskCore::nodeKindFromMode(st.st_mode),
+                     DiskCore::FileIdentity{folderStat.st_dev, folderStat.st_ino}});
 }
 
 } // namespace Platform::Trash

@@ -7,19 +7,21 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <optional>
+
 namespace Platform {
 
 // Moves items to the user's Trash the way every Linux desktop shares it:
-// items on the home file system go to $XDG_DATA_HOME/Trash, items on another
-// file system go to a Trash folder at the top of that file system
-// ($topdir/.Trash/$uid when the administrator provides a sticky .Trash,
-// else $topdir/.Trash-$uid). Each trashed item gets an info file with its
-// original path and the deletion time, so file managers and other tools can
-// list and restore it.
+// items on the mount that holds the home Trash go to $XDG_DATA_HOME/Trash,
+// items on any other mount (another file system, or a bind mount of the home
+// one) go to a Trash folder at the top of that mount ($topdir/.Trash/$uid
+// when the administrator provides a sticky .Trash, else $topdir/.Trash-$uid).
+// Each trashed item gets an info file with its original path and the deletion
+// time, so file managers and other tools can list and restore it.
 //
 // An item is only ever renamed into the Trash: it is never copied, never
-// unlinked and never deleted. When no Trash on the item's own file system can
-// be used, the move fails and the item stays where it was.
+// unlinked and never deleted. When no Trash on the item's own mount can be
+// used, the move fails and the item stays where it was.
 namespace Trash {
 
 struct Outcome {
@@ -36,12 +38,17 @@ struct Item {
     QByteArray root;      // raw path bytes; links in it are followed, as when it was scanned
     QByteArrayList names; // from the scanned folder down to the item itself, at least one
     DiskCore::NodeKind kind = DiskCore::NodeKind::file;
+    // The scanned folder as the scan found it; when given, the move refuses
+    // a folder at root that is not this one.
+    std::optional<DiskCore::FileIdentity> rootIdentity;
 };
 
 // Moves the item to the Trash without following any link below its scanned
-// folder: when a folder on the way has become a link, or the item is no longer
-// the kind of item that was scanned, nothing moves and the outcome is failed
-// with the reason. The item itself is moved, never what a link points to.
+// folder: when the scanned folder is not the one scanned any more, a folder
+// on the way has become a link, the item is no longer the kind of item that
+// was scanned, or it is the top of a mount, nothing moves, no Trash folder is
+// made and the outcome is failed with the reason. The item itself is moved,
+// never what a link points to.
 // Blocking; safe to call from any thread; needs no event loop.
 Outcome move(const Item& item, PathWalk walk = PathWalk::automatic);
 

@@ -278,3 +278,53 @@ TEST_F(DeletionTest, AFolderSwappedForALinkAfterTheScanFailsAndKeepsTheItem) {
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/y.bin"));
     EXPECT_TRUE(inScan("P.orig/y.bin"));
 }
+
+// The scan saw scan/passwd and scan/sub/x; before the move the scanned folder
+// itself is renamed and a link to another folder with the same names takes its
+// place (mv scan scan.orig; ln -s elsewhere scan). Nothing may move.
+TEST_F(DeletionTest, AScannedFolderReplacedAfterTheScanMovesNothing) {
+    makeItems({"passwd", "sub/x"});
+    const QString elsewhere = root.filePath("elsewhere");
+    for (const QString& relative : {QStringLiteral("passwd"), QStringLiteral("sub/x")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere + "/" + relative).path()));
+        QFile unseen(elsewhere + "/" + relative);
+        ASSERT_TRUE(unseen.open(QIODevice::WriteOnly) && unseen.write("never seen") == 10);
+    }
+
+    const auto model =
+        MainViewModel::make(DiskCore::Scanner().scan(scan.toStdString()),
+                            Platform::ScanTarget{QUrl::fromLocalFile(scan), "scan", {}});
+    const auto childNamed = [&](NodeIndex parent, const std::string& name) {
+        const std::vector<NodeIndex> children = model->tree().children(parent);
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [&](NodeIndex c) { return model->tree().name(c) == name; });
+        EXPECT_NE(found, children.end()) << name;
+        return found == children.end() ? parent : *found;
+    };
+    const NodeIndex passwd = childNamed(DiskCore::FileTree::root, "passwd");
+    const NodeIndex x = childNamed(childNamed(DiskCore::FileTree::root, "sub"), "x");
+    model->collect(passwd);
+    model->collect(x);
+    const QString scanned = QFileInfo(scan).canonicalFilePath();
+
+    ASSERT_TRUE(QDir().rename(scan, scan + ".orig"));
+    ASSERT_TRUE(QFile::link(elsewhere, scan));
+    model->confirmDeletion();
+    ASSERT_TRUE(waitFor([&] { return finished(*model); }));
+
+    const DeletionReport& report = *model->deletionReport();
+    EXPECT_EQ(report.trashed, 0);
+    EXPECT_EQ(report.alreadyMissing, 0);
+    ASSERT_EQ(report.failures.size(), 2u);
+    for (const auto& failure : report.failures) {
+        EXPECT_EQ(failure.message, QStringLiteral("The scanned folder “%1” was replaced after "
+                                                  "the scan.")
+                                       .arg(scanned));
+    }
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/passwd"));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/sub/x"));
+    EXPECT_TRUE(QFileInfo::exists(scan + ".orig/passwd"));
+    EXPECT_TRUE(QFileInfo::exists(scan + ".orig/sub/x"));
+    EXPECT_FALSE(QFileInfo::exists(trash));
+    EXPECT_EQ(model->collector().items(), (std::vector<NodeIndex>{passwd, x}));
+}

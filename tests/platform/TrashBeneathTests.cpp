@@ -56,7 +56,7 @@ struct ScannedFolder {
 
 Item scanned(const ScannedFolder& folder, const QByteArray& relative,
              NodeKind kind = NodeKind::file) {
-    return {folder.scan, relative.split('/'), kind};
+    return {folder.scan, relative.split('/'), kind, identityOf(folder.scan)};
 }
 
 } // namespace
@@ -204,7 +204,7 @@ TEST(TrashBeneath, NamesThatAreNotPlainNamesAreRefused) {
                                     {"A", ""}, {"A/..", "y.bin"}, {"."}};
     for (const QByteArrayList& names : cases) {
         SCOPED_TRACE(names.join('|').constData());
-        const Outcome outcome = Trash::move(Item{f.scan, names, NodeKind::file});
+        const Outcome outcome = Trash::move(Item{f.scan, names, NodeKind::file, {}});
         EXPECT_EQ(outcome.kind, Outcome::Kind::failed) << qPrintable(outcome.message);
         EXPECT_TRUE(outcome.message.endsWith(QStringLiteral("” can’t be moved to the Trash.")))
             << qPrintable(outcome.message);

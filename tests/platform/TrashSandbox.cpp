@@ -76,6 +76,29 @@ ScratchVolume::~ScratchVolume() {
         umount2(root_.constData(), MNT_DETACH);
 }
 
+BindMount::BindMount(const QByteArray& source, const QByteArray& target) : target_(target) {
+    if (mount(source.constData(), target_.constData(), nullptr, MS_BIND, nullptr) == 0)
+        mounted_ = true;
+    else
+        problem_ = QStringLiteral("cannot bind-mount here: ") + systemText(errno);
+}
+
+BindMount::~BindMount() {
+    if (mounted_)
+        umount2(target_.constData(), MNT_DETACH);
+}
+
+int openDescriptorCount() {
+    return static_cast<int>(folderEntries("/proc/self/fd").size());
+}
+
+std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder) {
+    struct stat st {};
+    if (stat(folder.constData(), &st) != 0)
+        return std::nullopt;
+    return DiskCore::FileIdentity{st.st_dev, st.st_ino};
+}
+
 bool writeFile(const QByteArray& path, const QByteArray& content) {
     // Raw bytes all the way: names need not be valid in any encoding.
     const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -57,6 +57,32 @@ private:
     QString problem_;
 };
 
+// A bind mount of source on target (an existing folder for a folder, an
+// existing file for a file) for one test; undone when it goes, also when the
+// test fails. available() is false, with the reason in problem(), where
+// mounting is not allowed.
+class BindMount {
+public:
+    BindMount(const QByteArray& source, const QByteArray& target);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool available() const { return mounted_; }
+    QString problem() const { return problem_; }
+
+private:
+    QByteArray target_;
+    bool mounted_ = false;
+    QString problem_;
+};
+
+// How many file descriptors this process has open.
+int openDescriptorCount();
+
+// The device and inode of a folder, as a scan takes them.
+std::optional<DiskCore::FileIdentity> identityOf(const QByteArray& folder);
+
 struct TrashInfoFile {
     QByteArray header, pathLine, dateLine;
     int lineCount = 0;

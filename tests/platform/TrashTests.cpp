@@ -60,6 +60,8 @@ TEST(Trash, OddNamesGoToThePrivateHomeTrashAndAreRecordedExactly) {
         {"caf\xC3\xA9 & (1)", "/caf%C3%A9%20%26%20%281%29"},
         {QByteArray(255, 'n'), "/" + QByteArray(255, 'n')},
         {longUtf8, QByteArray("%C3%A9").repeated(127) + "x"},
+        // Too long, and no character boundary to shorten it at.
+        {'A' + QByteArray(249, '\x80'), "/A" + QByteArray("%80").repeated(249)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toPercentEncoding().constData());
@@ -230,4 +232,32 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
         EXPECT_EQ(folderEntries(c.trashInfo), QList<QByteArray>());
     }
     chmod(locked.constData(), 0755);
+}
+
+// The Trash's own files or info folder cannot be written: the report names the
+// Trash folder, with the system's reason, and does not blame the item.
+TEST(Trash, AFailureInsideTheTrashNamesTheTrashFolder) {
+    for (const char* locked : {"info", "files"}) {
+        SCOPED_TRACE(locked);
+        TrashSandbox sandbox;
+        const QByteArray mine = sandbox.work() + "/mine", trash = sandbox.homeTrash();
+        for (const QByteArray& folder :
+             {mine, sandbox.dataHome(), trash, trash + "/files", trash + "/info"}) {
+            ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+            giveToUnprivilegedUser(folder);
+        }
+        ASSERT_TRUE(writeFile(mine + "/item", "stays"));
+        giveToUnprivilegedUser(mine + "/item");
+        ASSERT_EQ(chmod((trash + '/' + locked).constData(), 0500), 0);
+
+        const auto outcome = asUnprivilegedUser([&] { return Trash::move(mine + "/item"); });
+        if (!outcome)
+            GTEST_SKIP() << "could not drop privileges to run the permission cases";
+        EXPECT_EQ(outcome->kind, Outcome::Kind::failed);
+        EXPECT_EQ(outcome->message, QStringLiteral("The Trash folder “%1” can’t be written: %2")
+                                        .arg(QFile::decodeName(trash), systemText(EACCES)));
+        EXPECT_EQ(readFile(mine + "/item"), "stays");
+        EXPECT_EQ(folderEntries(trash + "/info"), QList<QByteArray>());
+        EXPECT_EQ(folderEntries(trash + "/files"), QList<QByteArray>());
+    }
 }
