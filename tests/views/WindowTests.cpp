@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -208,7 +210,16 @@ TEST_F(WindowTest, TheFolderPanelAsksWithItsCheckboxAndScansTheChosenFolder) {
             EXPECT_TRUE(box->isChecked());
             EXPECT_TRUE(box->isEnabled());
         }
-        dialog.selectFile(QFile::decodeName(path));
+        // Typed into the name field, as a user would: selectFile leaves that
+        // field alone while it has the keyboard focus, which the dialog gets
+        // only once its window is active.
+        const QFileInfo chosen(QFile::decodeName(path));
+        dialog.setDirectory(chosen.path());
+        auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(nameField, nullptr);
+        if (nameField)
+            nameField->setText(chosen.fileName());
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{chosen.filePath()});
         static_cast<QDialog&>(dialog).accept();
     });
     window->chooseFolderAction()->trigger();
