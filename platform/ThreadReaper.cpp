@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -21,6 +22,7 @@ struct Reaper {
     bool working = false;          // the worker runs
     std::thread worker;            // the current or last worker
     bool atApplicationEnd = false; // the application's end will wait
+    ThreadStart start;             // set by tests; empty: std::thread
 
     ~Reaper() { waitUntilIdle(); }
 
@@ -49,6 +51,17 @@ struct Reaper {
         working = false;
         idle.notify_all();
     }
+
+    // A new worker, or an empty thread where none can start. The caller holds
+    // the mutex, so the worker finds the state as the caller leaves it.
+    std::thread startWorker() {
+        try {
+            std::function<void()> body = [this] { work(); };
+            return start ? start(std::move(body)) : std::thread(std::move(body));
+        } catch (const std::exception&) { // std::system_error at a thread limit
+            return {};
+        }
+    }
 };
 
 Reaper& reaper() {
@@ -75,14 +88,20 @@ void reap(std::jthread thread) {
     bool addRoutine = false;
     {
         const std::lock_guard lock(r.mutex);
-        r.waiting.push_back(std::move(thread));
-        if (!r.working) {
-            ended = std::move(r.worker); // it has nothing left to do but return
-            r.working = true;
-            r.worker = std::thread([&r] { r.work(); });
+        std::thread started;
+        if (!r.working)
+            started = r.startWorker(); // before anything changes: it may fail
+        if (r.working || started.joinable()) {
+            r.waiting.push_back(std::move(thread));
+            if (started.joinable()) {
+                ended = std::exchange(r.worker, std::move(started)); // it can only return
+                r.working = true;
+            }
+            addRoutine = !std::exchange(r.atApplicationEnd, true);
         }
-        addRoutine = !std::exchange(r.atApplicationEnd, true);
     }
+    if (thread.joinable())
+        thread.join(); // no worker could start: it was asked to stop, so it ends soon
     if (addRoutine)
         qAddPostRoutine(atApplicationEnd);
     if (ended.joinable())
@@ -97,6 +116,12 @@ std::size_t pending() {
 
 void waitUntilIdle() {
     reaper().waitUntilIdle();
+}
+
+void startThreadsForTests(ThreadStart start) {
+    Reaper& r = reaper();
+    const std::lock_guard lock(r.mutex);
+    r.start = std::move(start);
 }
 
 } // namespace Platform::ThreadReaper

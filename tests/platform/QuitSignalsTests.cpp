@@ -69,6 +69,7 @@ TEST(QuitSignals, EachSignalBecomesARequestOnTheEventLoop) {
 }
 
 TEST(QuitSignals, AnIgnoredSignalStaysIgnoredAndTheEarlierHandlingComesBack) {
+    caughtBefore = 0; // from an earlier run of this test
     const SignalHandling ignored(SIGHUP, SIG_IGN);
     const SignalHandling recorded(SIGTERM, recordSignal);
     {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <semaphore>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 
 using namespace Platform;
@@ -60,4 +62,82 @@ TEST(ThreadReaper, WaitingForIdlenessWaitsForThreadsHandedOverMeanwhile) {
     ThreadReaper::reap(std::jthread([&](std::stop_token) { ++ended; }));
     ThreadReaper::waitUntilIdle();
     EXPECT_EQ(ended, 3);
+}
+
+namespace {
+
+// Starts the reaper's own thread as std::thread does, or, while `failing`,
+// fails as std::thread does at a thread limit. Tells when a thread it
+// started has returned.
+class ReaperStarts {
+public:
+    ReaperStarts() {
+        ThreadReaper::waitUntilIdle(); // no thread of the reaper from before
+        ThreadReaper::startThreadsForTests([this](std::function<void()> body) {
+            if (failing)
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread([this, body = std::move(body)] {
+                body();
+                returned.release();
+            });
+        });
+    }
+    ~ReaperStarts() {
+        ThreadReaper::waitUntilIdle();
+        ThreadReaper::startThreadsForTests({});
+    }
+    ReaperStarts(const ReaperStarts&) = delete;
+    ReaperStarts& operator=(const ReaperStarts&) = delete;
+
+    std::atomic<bool> failing = false;
+    std::atomic<int> started = 0;
+    std::counting_semaphore<> returned{0};
+};
+
+// A thread that runs until it is asked to stop.
+struct UntilStopped {
+    std::atomic<bool> ended = false;
+    std::atomic<bool> stopSeen = false;
+    std::jthread thread{[this](std::stop_token stop) {
+        while (!stop.stop_requested())
+            std::this_thread::yield();
+        stopSeen = true;
+        ended = true;
+    }};
+};
+
+} // namespace
+
+TEST(ThreadReaper, WhereNoThreadCanStartItJoinsTheThreadInPlaceAndStartsAgainLater) {
+    for (const bool earlierReaperThread : {false, true}) {
+        SCOPED_TRACE(earlierReaperThread ? "after an earlier reaper thread has returned"
+                                         : "with no earlier reaper thread");
+        ReaperStarts starts;
+        if (earlierReaperThread) {
+            ThreadReaper::reap(std::jthread([](std::stop_token) {}));
+            starts.returned.acquire(); // returned, not joined yet
+        }
+
+        starts.failing = true;
+        {
+            UntilStopped running;
+            ThreadReaper::reap(std::move(running.thread));
+            EXPECT_TRUE(running.ended); // joined before reap() returned
+            EXPECT_TRUE(running.stopSeen);
+            EXPECT_FALSE(running.thread.joinable());
+            EXPECT_EQ(ThreadReaper::pending(), 0u);
+            ThreadReaper::waitUntilIdle(); // returns: nothing is left waiting
+        }
+
+        starts.failing = false;
+        const int startedBefore = starts.started;
+        UntilStopped later;
+        ThreadReaper::reap(std::move(later.thread));
+        EXPECT_EQ(starts.started, startedBefore + 1); // in the background again
+        ThreadReaper::waitUntilIdle();
+        EXPECT_TRUE(later.ended);
+        EXPECT_EQ(ThreadReaper::pending(), 0u);
+    }
 }

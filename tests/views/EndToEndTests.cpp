@@ -168,7 +168,6 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
     AccessibilityClient tree;
     ASSERT_TRUE(tree.connectTo(session.busAddress()));
-    ASSERT_TRUE(tree.listenForShownObjects());
     User user(session, tree);
     const auto failure = [&session] { return session.log().toStdString(); };
 
@@ -182,6 +181,11 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     ASSERT_TRUE(
         user.waitUntil([&] { return (xWindow = session.windowNamed(appName)).has_value(); }));
     ASSERT_TRUE(user.activate(*xWindow, *mainWindow));
+    // Only once the application answers about its window: it hears of a new
+    // listener through a signal that it subscribes to while it joins the
+    // accessibility bus, and may never tell one registered in between of the
+    // objects it shows, such as the row's menu (a popup, which no window lists).
+    ASSERT_TRUE(tree.listenForShownObjects());
 
     // Ctrl+O: the folder panel, with the path typed into its name field.
     ASSERT_TRUE(user.key(QStringLiteral("ctrl+o")));
@@ -250,6 +254,7 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     });
     ASSERT_TRUE(collect) << "the row's menu offered no \"Add to Collector\"; shown: "
                          << user.describe(tree.shownSince(mark)).toStdString()
+                         << "\nobjects reported shown in the whole run: " << tree.shownMark()
                          << "\nrow selected: " << tree.has(*row, AccessibilityClient::selected)
                          << "\nwindows:\n"
                          << session.visibleWindows().toStdString() << "\n"
