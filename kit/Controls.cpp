@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionViewItem>
 #include <QWheelEvent>
 
 namespace {
@@ -129,6 +130,20 @@ void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect
     option.initFrom(widget);
     option.rect = rect;
     widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+}
+
+void paintFocusFrame(QPainter& painter, const QStyleOptionViewItem& item, const QRect& rect,
+                     const QPalette& palette) {
+    if (!(item.state & QStyle::State_HasFocus))
+        return;
+    QStyleOptionFocusRect option;
+    option.QStyleOption::operator=(item);
+    option.rect = rect;
+    option.palette = palette;
+    option.backgroundColor = palette.color(QPalette::Base);
+    const QWidget* view = item.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, view);
 }
 
 QEasingCurve easeOutCurve() {

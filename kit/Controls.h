@@ -15,6 +15,7 @@ class QLabel;
 class QPainter;
 class QRect;
 class QScrollArea;
+class QStyleOptionViewItem;
 class QWidget;
 class WrappingLabel;
 
@@ -58,6 +59,12 @@ void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops);
 // The style's focus frame around a rectangle of a widget that paints itself,
 // while the widget has the focus (the style shows it after keyboard moves).
 void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);
+
+// The style's focus frame around a row of an item view that its delegate
+// paints: on the current row while the view has the focus (the style shows it
+// after keyboard moves), drawn in the colours of the palette given.
+void paintFocusFrame(QPainter& painter, const QStyleOptionViewItem& item, const QRect& rect,
+                     const QPalette& palette);
 
 // The standard ease-out curve of the interface's animations.
 QEasingCurve easeOutCurve();
