@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <functional>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -123,15 +124,24 @@ class FocusVisibilityTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        advisor.install("cat > /dev/null; cat \"$HOME/answer\"");
-        advisor.writeData(QStringLiteral("answer"), adviceAnswer());
+        // Answers once let go: the review waits while "hold" exists.
+        claude.install("cat > /dev/null; while [ -e \"$HOME/hold\" ]; do sleep 0.02; done; cat "
+                       "\"$HOME/answer\"");
+        claude.writeData(QStringLiteral("answer"), adviceAnswer());
     }
 
     MainScreen* mainScreen() const { return pageAs<MainScreen>(); }
     std::shared_ptr<MainViewModel> vm() const { return state->main(); }
     DiskCore::NodeIndex sub() const { return ScanFixture::findNode(vm()->tree(), "sub"); }
 
-    ClaudeStandIn advisor;
+    void TearDown() override {
+        QFile::remove(claude.homePath(QStringLiteral("hold")));
+        for (const auto& [key, model] : state->recent())
+            EXPECT_TRUE(waitFor([m = model] { return !m->triage().isRunning(); }));
+        WindowTest::TearDown();
+    }
+
+    ClaudeStandIn claude;
     FolderFixture folders;
 };
 
@@ -182,7 +192,7 @@ TEST_F(FocusVisibilityTest, EveryTabStopShowsTheFocusAndTheStopsFollowReadingOrd
         {"advisor",
          [&]() -> QWidget* {
              mainScreen()->confirmation()->reject();
-             vm()->setClaudeOptions(advisor.options());
+             vm()->setClaudeOptions(claude.options());
              vm()->askAI(sub(), false);
              EXPECT_TRUE(waitFor([&] {
                  return vm()->advisor() &&
@@ -203,9 +213,32 @@ TEST_F(FocusVisibilityTest, EveryTabStopShowsTheFocusAndTheStopsFollowReadingOrd
              settings->show();
              return activated(settings.get());
          }},
+        {"reviewing",
+         [&]() -> QWidget* {
+             settings.reset();
+             claude.writeData(QStringLiteral("hold"), {});
+             const std::size_t call = scans.callCount();
+             state->startScan(folder("/data/review"), true);
+             EXPECT_TRUE(scans.waitForCalls(call + 1));
+             scans.finish(call,
+                          {{}, [path = scans.call(call).path] {
+                               using namespace TestTree;
+                               constexpr std::uint64_t MiB = 1 << 20;
+                               return std::shared_ptr<DiskCore::FileTree>(
+                                   build({dir("cache", {file("blob", 200 * MiB)})}, path).tree);
+                           }});
+             EXPECT_TRUE(waitForScansToEnd());
+             EXPECT_EQ(state->screen(), AppState::Screen::reviewing);
+             return activated(window.get());
+         }},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
+        if (screen.name == std::string("reviewing") && ClaudeStandIn::realToolAtSystemPlaces()) {
+            std::cout << "reviewing screen not walked: a real claude is installed where the "
+                         "review would find it\n";
+            continue;
+        }
         QWidget* shown = screen.show();
         ASSERT_NE(shown, nullptr);
         for (const bool dark : {false, true}) {
