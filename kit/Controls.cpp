@@ -108,21 +108,6 @@ void makeSidewaysRow(QScrollArea* area) {
     });
 }
 
-void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops) {
-    // Back to the last Tab stop before the place, not round past its window's start.
-    QWidget* previous = place->previousInFocusChain();
-    while (previous != place && !previous->isWindow() &&
-           ((previous->focusPolicy() & Qt::TabFocus) == 0 || place->isAncestorOf(previous)))
-        previous = previous->previousInFocusChain();
-    if (previous == place || previous->isWindow())
-        previous = nullptr; // nothing before it: the stops only follow each other
-    for (QWidget* stop : stops) {
-        if (previous)
-            QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
-}
-
 void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect) {
     if (!widget->hasFocus())
         return;

@@ -180,6 +180,9 @@ TEST_F(FocusVisibilityTest, EveryTabStopShowsTheFocusAndTheStopsFollowReadingOrd
          [&]() -> QWidget* {
              vm()->setSafeSet(marksOn(*vm(), {sub()}));
              vm()->setSidebarTab(SidebarTab::safeToDelete);
+             // Chips and crumbs made after the list keep their places.
+             vm()->collect(sub());
+             vm()->zoomIn(sub());
              return window.get();
          }},
         {"confirmation",
