@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionViewItem>
 #include <QWheelEvent>
 
 namespace {
@@ -107,21 +108,6 @@ void makeSidewaysRow(QScrollArea* area) {
     });
 }
 
-void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops) {
-    // Back to the last Tab stop before the place, not round past its window's start.
-    QWidget* previous = place->previousInFocusChain();
-    while (previous != place && !previous->isWindow() &&
-           ((previous->focusPolicy() & Qt::TabFocus) == 0 || place->isAncestorOf(previous)))
-        previous = previous->previousInFocusChain();
-    if (previous == place || previous->isWindow())
-        previous = nullptr; // nothing before it: the stops only follow each other
-    for (QWidget* stop : stops) {
-        if (previous)
-            QWidget::setTabOrder(previous, stop);
-        previous = stop;
-    }
-}
-
 void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect) {
     if (!widget->hasFocus())
         return;
@@ -129,6 +115,20 @@ void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect
     option.initFrom(widget);
     option.rect = rect;
     widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+}
+
+void paintFocusFrame(QPainter& painter, const QStyleOptionViewItem& item, const QRect& rect,
+                     const QPalette& palette) {
+    if (!(item.state & QStyle::State_HasFocus))
+        return;
+    QStyleOptionFocusRect option;
+    option.QStyleOption::operator=(item);
+    option.rect = rect;
+    option.palette = palette;
+    option.backgroundColor = palette.color(QPalette::Base);
+    const QWidget* view = item.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, view);
 }
 
 QEasingCurve easeOutCurve() {

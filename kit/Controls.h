@@ -15,6 +15,7 @@ class QLabel;
 class QPainter;
 class QRect;
 class QScrollArea;
+class QStyleOptionViewItem;
 class QWidget;
 class WrappingLabel;
 
@@ -49,15 +50,15 @@ void setPlainToolTip(QWidget* widget, const QString& text);
 // the focus is scrolled into view.
 void makeSidewaysRow(QScrollArea* area);
 
-// New widgets join the end of their window's Tab order, wherever they lie.
-// Puts the Tab stops given, in this order, where a widget made earlier (the
-// row that holds them) stands in that order: after the last Tab stop before it
-// in its window (where there is none, they only follow each other).
-void placeInTabOrder(QWidget* place, const QList<QWidget*>& stops);
-
 // The style's focus frame around a rectangle of a widget that paints itself,
 // while the widget has the focus (the style shows it after keyboard moves).
 void paintFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);
+
+// The style's focus frame around a row of an item view that its delegate
+// paints: on the current row while the view has the focus (the style shows it
+// after keyboard moves), drawn in the colours of the palette given.
+void paintFocusFrame(QPainter& painter, const QStyleOptionViewItem& item, const QRect& rect,
+                     const QPalette& palette);
 
 // The standard ease-out curve of the interface's animations.
 QEasingCurve easeOutCurve();

@@ -69,6 +69,13 @@ QAbstractButton* focusedButton(const QWidget* window) {
 
 void bindDefaultKey(QPushButton* button) {
     button->setDefault(true);
+    // As in dialogs, the default look goes with Return: to the button that
+    // shows the focus while one does (the focused default button then shows
+    // it by taking the look back).
+    QObject::connect(qApp, &QApplication::focusChanged, button, [button] {
+        const QAbstractButton* focused = focusedButton(button->window());
+        button->setDefault(!focused || focused == button);
+    });
     pressOnKeys(button, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                 [button]() -> QAbstractButton* {
                     QAbstractButton* focused = focusedButton(button->window());

@@ -13,7 +13,8 @@ class QPushButton;
 
 // Draws the button as the default one and lets Return and Enter press it,
 // unless another button of the window shows the focus (a check box or radio
-// button leaves the keys to the default).
+// button leaves the keys to the default): that button then takes the keys
+// and the default look, as in dialogs.
 void bindDefaultKey(QPushButton* button);
 
 // Lets Escape press the button, and Return or Enter while it shows the focus.

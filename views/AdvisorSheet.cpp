@@ -13,11 +13,13 @@
 
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using DiskCore::NodeIndex;
@@ -241,6 +243,8 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     layout->addLayout(header);
 
     layout->addWidget(separatorLine());
+    // Nothing in the answer takes the keyboard: the sheet opens on its buttons.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -282,6 +286,17 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
 }
 
 AdvisorSheet::~AdvisorSheet() = default;
+
+void AdvisorSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        scroll_->verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp
+                                                        ? QAbstractSlider::SliderPageStepSub
+                                                        : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 AdvisorState AdvisorSheet::shownState() const {
     const std::optional<AdvisorState>& current = model_->advisor();

@@ -41,6 +41,10 @@ public:
     // The phase's content inside the scroll area.
     QWidget* phaseContent() const;
 
+protected:
+    // Page Up and Page Down scroll the answer: it takes no keyboard focus.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void showPhase();
     void updateButtons();

@@ -4,6 +4,7 @@
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolLabel.h"
+#include "kit/TabOrder.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
 
@@ -127,10 +128,8 @@ void Breadcrumbs::rebuild() {
     row_->setAutoFillBackground(false); // setWidget turns it on
     setFixedHeight(row_->sizeHint().height());
     updateGeometry();
-    QList<QWidget*> crumbs;
-    for (Crumb* crumb : row_->findChildren<Crumb*>())
-        crumbs << crumb;
-    placeInTabOrder(this, crumbs);
-    if (focused)
+    keepTabOrderInReadingOrder(this);
+    const QList<Crumb*> crumbs = row_->findChildren<Crumb*>();
+    if (focused && !crumbs.isEmpty())
         crumbs.last()->setFocus(Qt::OtherFocusReason); // the focus's crumb
 }

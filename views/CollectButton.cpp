@@ -8,7 +8,6 @@ CollectButton::CollectButton(MainViewModel& vm, DiskCore::NodeIndex node, QWidge
     : SymbolButton(Symbol::trayAndArrowDown, UiColor::secondaryLabel, 16, parent), vm_(vm),
       node_(node) {
     setFixedSize(22, 22);
-    setAccessibleName(tr("Collect"));
     connect(this, &QAbstractButton::clicked, this, [this] { toggleCollect(vm_, node_); });
     connect(&vm_, &MainViewModel::collectorChanged, this, &CollectButton::follow);
     connect(&vm_, &MainViewModel::deletionProgressChanged, this, &CollectButton::follow);
@@ -21,4 +20,5 @@ void CollectButton::follow() {
     setSymbolColor(look.color);
     setEnabled(look.enabled);
     setPlainToolTip(this, look.toolTip);
+    setAccessibleName(look.accessibleName);
 }

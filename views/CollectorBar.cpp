@@ -5,6 +5,7 @@
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "kit/SymbolLabel.h"
+#include "kit/TabOrder.h"
 #include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
@@ -200,11 +201,8 @@ void CollectorBar::followCollector() {
     chips_->setAutoFillBackground(false); // setWidget turns it on
     contents_->setCurrentWidget(chipArea_);
     // Tab goes through the remove buttons, then on to "Delete…".
+    keepTabOrderInReadingOrder(this);
     const std::vector<CollectorChip*> shown = chipsShown();
-    QList<QWidget*> removeButtons;
-    for (CollectorChip* chip : shown)
-        removeButtons << chip->removeButton();
-    placeInTabOrder(chipArea_, removeButtons);
     if (focusedChip && !shown.empty())
         shown[std::min(*focusedChip, shown.size() - 1)]->removeButton()->setFocus(
             Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "views/ContentsDelegate.h"
 
+#include "kit/Controls.h"
 #include "kit/PlainText.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -106,6 +107,8 @@ void ContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         path.addRoundedRect(back, 5, 5);
         painter->fillPath(path, backColor);
     }
+    // The current row, while the list has the keyboard focus.
+    paintFocusFrame(*painter, option, back.toRect(), palette);
 
     int x = row.left() + inset + padding;
     const int centre = row.center().y();

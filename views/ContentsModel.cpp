@@ -34,8 +34,12 @@ void ContentsModel::reset() {
 // Only the visible rows are drawn again, so one change for every row costs no
 // more than one for a single row, and needs no search through a large folder.
 void ContentsModel::rowsLookChanged(Role role) {
-    if (rows_ > 0)
-        emit dataChanged(index(0), index(rows_ - 1), {role});
+    if (rows_ <= 0)
+        return;
+    QList<int> roles{role};
+    if (role == CollectRole)
+        roles.append(Qt::AccessibleDescriptionRole); // the toggle's name follows its state
+    emit dataChanged(index(0), index(rows_ - 1), roles);
 }
 
 NodeIndex ContentsModel::nodeAt(int row) const {
@@ -82,6 +86,9 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
         return NodeText::name(tree, node) + QStringLiteral(", ") +
                formattedByteCount(tree.size(node)) + QStringLiteral(", ") +
                percentString(tree.size(node), tree.size(vm_->focus()));
+    case Qt::AccessibleDescriptionRole:
+        // The row's collect toggle is part of its drawing: the row says what it does.
+        return CollectLook::of(*vm_, node).accessibleName;
     case NodeRole:
         return node;
     case HoveredRole:

@@ -81,6 +81,7 @@ public:
             oneLine(index.data(Qt::DisplayRole).toString()), Qt::ElideMiddle, pathRect.width());
         painter->drawText(pathRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
         painter->restore();
+        paintFocusFrame(*painter, option, option.rect, option.palette);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -182,6 +183,10 @@ void NeverSuggestSettings::rebuild() {
     if (selection_ && !paths.contains(*selection_))
         selection_.reset();
     empty_->setVisible(paths.isEmpty());
+    // An empty list has nothing to act on: no Tab stop then.
+    list_->setFocusPolicy(paths.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    if (paths.isEmpty() && list_->hasFocus())
+        add_->setFocus(Qt::OtherFocusReason);
     count_->setText(tr("%n folder(s)", nullptr, int(paths.size())));
     remove_->setEnabled(selection_.has_value());
 }

@@ -41,6 +41,8 @@ struct CollectLook {
     UiColor color = UiColor::secondaryLabel;
     double opacity = 1;
     QString toolTip;
+    // What the toggle does, naming the node, for assistive tools.
+    QString accessibleName;
     bool enabled = true;
 
     static CollectLook of(const MainViewModel& vm, DiskCore::NodeIndex node);

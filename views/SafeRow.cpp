@@ -124,12 +124,16 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     side->addWidget(size, 0, Qt::AlignRight);
     auto* buttons = rowLayout(nullptr, 2);
     auto* never = new SymbolButton(Symbol::eyeSlash, UiColor::secondaryLabel, 16);
+    never_ = never;
     never->setFixedSize(22, 22);
     setPlainToolTip(never, tr("Don’t suggest this folder again"));
-    never->setAccessibleName(tr("Don’t suggest this folder again"));
+    // Every row has one: the name tells them apart.
+    never->setAccessibleName(
+        tr("Don’t suggest “%1” again").arg(oneLine(NodeText::name(tree, node))));
     connect(never, &QAbstractButton::clicked, this, [this] { vm_.dontSuggestAgain(mark_.node); });
     buttons->addWidget(never);
-    buttons->addWidget(new CollectButton(vm_, node));
+    collect_ = new CollectButton(vm_, node);
+    buttons->addWidget(collect_);
     side->addLayout(buttons);
     side->addStretch(1);
     row->addLayout(side);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class MainViewModel;
+class QAbstractButton;
 class QCheckBox;
 
 // One folder the AI review marked as safe to delete: a tick for "Add All",
@@ -18,6 +19,8 @@ public:
 
     const DiskCore::SafeMark& mark() const { return mark_; }
     QCheckBox* tick() const { return tick_; }
+    QAbstractButton* neverButton() const { return never_; }
+    QAbstractButton* collectButton() const { return collect_; }
     // Follows the Collector: a folder that is itself collected cannot be ticked.
     void follow();
     // Focuses the folder's parent on the chart and selects the folder.
@@ -37,4 +40,6 @@ private:
     MainViewModel& vm_;
     DiskCore::SafeMark mark_;
     QCheckBox* tick_;
+    QAbstractButton* never_;
+    QAbstractButton* collect_;
 };

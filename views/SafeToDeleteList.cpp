@@ -4,6 +4,7 @@
 #include "kit/Layouts.h"
 #include "kit/LinkButton.h"
 #include "kit/SymbolLabel.h"
+#include "kit/TabOrder.h"
 #include "kit/WrappingLabel.h"
 #include "model/ClaudeCLI.h"
 #include "model/Formatting.h"
@@ -13,6 +14,7 @@
 #include "views/TriageBanner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,13 +24,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 using DiskCore::NodeIndex;
 
 SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> openSettings,
                                    QWidget* parent)
     : QWidget(parent), vm_(vm), openSettings_(std::move(openSettings)) {
     auto* layout = columnLayout(this);
-    layout->addWidget(new TriageBanner(vm_, this));
+    auto* banner = new TriageBanner(vm_, this);
+    connect(banner, &TriageBanner::focusLeft, this, &SafeToDeleteList::focusContent);
+    layout->addWidget(banner);
     contentLayout_ = columnLayout(nullptr);
     layout->addLayout(contentLayout_, 1);
     layout->addWidget(separatorLine(this));
@@ -37,13 +44,13 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
     footer->addWidget(new SymbolLabel(Symbol::eyeSlash, UiColor::secondaryLabel, 14));
     neverText_ = wrappingLabel({}, TextStyle::caption, UiColor::secondaryLabel);
     footer->addWidget(neverText_, 1);
-    auto* manage = new LinkButton(tr("Manage…"));
-    setUiFont(manage, TextStyle::caption);
-    connect(manage, &QAbstractButton::clicked, this, [this] {
+    manage_ = new LinkButton(tr("Manage…"));
+    setUiFont(manage_, TextStyle::caption);
+    connect(manage_, &QAbstractButton::clicked, this, [this] {
         if (openSettings_)
             openSettings_(-1); // no tab chosen: the one shown last
     });
-    footer->addWidget(manage);
+    footer->addWidget(manage_);
     layout->addLayout(footer);
 
     menu_ = new QMenu(this);
@@ -76,6 +83,18 @@ QMenu* SafeToDeleteList::menuFor(NodeIndex node) {
 }
 
 void SafeToDeleteList::rebuild() {
+    // Where the keyboard focus is, to find it again in the new rows: the same
+    // control of the same folder's row, else the first control of the list.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = content_ && content_->isAncestorOf(focused);
+    std::optional<NodeIndex> focusedNode;
+    qsizetype focusedStop = 0;
+    for (SafeRow* row : rows_) {
+        if (hadFocus && row->isAncestorOf(focused)) {
+            focusedNode = row->mark().node;
+            focusedStop = tabStopsInReadingOrder(row).indexOf(focused);
+        }
+    }
     // The old rows may hold the sender of this change ("Don't suggest again"):
     // they go once its handling is over.
     if (content_) {
@@ -87,7 +106,44 @@ void SafeToDeleteList::rebuild() {
     addAll_ = nullptr;
     content_ = vm_.safeSet().isEmpty() ? emptyState() : marksList();
     contentLayout_->addWidget(content_);
+    content_->show(); // now, not on the next turn: it may take the focus
     followCollector();
+    keepTabOrderInReadingOrder(this);
+    if (!hadFocus)
+        return;
+    for (SafeRow* row : rows_) {
+        const QList<QWidget*> stops = tabStopsInReadingOrder(row);
+        if (row->mark().node == focusedNode && !stops.isEmpty()) {
+            stops[std::clamp<qsizetype>(focusedStop, 0, stops.size() - 1)]->setFocus(
+                Qt::OtherFocusReason);
+            return;
+        }
+    }
+    focusContent();
+}
+
+void SafeToDeleteList::focusContent() {
+    // The banner and the rows may both change for one change of the review:
+    // the focus finds its place once both have.
+    if (!focusPending_) {
+        focusPending_ = true;
+        QMetaObject::invokeMethod(this, &SafeToDeleteList::takeFocusBack, Qt::QueuedConnection);
+    }
+}
+
+// A control of the banner or of the rows that is still shown keeps the focus;
+// else the first such control takes it, never the footer's link.
+void SafeToDeleteList::takeFocusBack() {
+    focusPending_ = false;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != manage_ && isAncestorOf(focused) && focused->isVisible())
+        return;
+    for (QWidget* stop : tabStopsInReadingOrder(this)) {
+        if (stop != manage_ && stop->isVisibleTo(this) && stop->isEnabled()) {
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* SafeToDeleteList::marksList() {
@@ -95,6 +151,8 @@ QWidget* SafeToDeleteList::marksList() {
     auto* column = columnLayout(box);
 
     auto* scroll = new QScrollArea(box);
+    // The rows' controls are the Tab stops; Tab scrolls them into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

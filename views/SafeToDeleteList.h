@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+class LinkButton;
 class MainViewModel;
 class QLabel;
 class QMenu;
@@ -39,6 +40,10 @@ public:
 
 private:
     void rebuild();
+    // Gives the keyboard focus, which the banner or the rows lost as they
+    // changed, to a control of the banner or the rows.
+    void focusContent();
+    void takeFocusBack();
     QWidget* marksList();
     QWidget* emptyState();
     void followCollector();
@@ -54,6 +59,8 @@ private:
     QLabel* chosenSize_ = nullptr;
     QPushButton* addAll_ = nullptr;
     QLabel* neverText_;
+    LinkButton* manage_;
+    bool focusPending_ = false;
 
     QMenu* menu_;
     DiskCore::NodeIndex menuNode_ = -1;

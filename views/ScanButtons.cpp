@@ -31,8 +31,10 @@ ScanButtons::ScanButtons(Setup setup, QWidget* parent) : QWidget(parent) {
     scanAI_ = new QPushButton(tr("Scan + AI"));
     setButtonSymbol(scanAI_, Symbol::sparkles, UiColor::label, 14);
     makeLarge(scanAI_);
-    if (setup.isDefault && !setup.aiUnavailable)
+    if (setup.isDefault && !setup.aiUnavailable) {
         bindDefaultKey(scanAI_);
+        default_ = scanAI_;
+    }
     scanAI_->setEnabled(!setup.aiUnavailable);
     setPlainToolTip(scanAI_,
                     setup.aiUnavailable
@@ -45,16 +47,10 @@ ScanButtons::ScanButtons(Setup setup, QWidget* parent) : QWidget(parent) {
 QPushButton* ScanButtons::addButton(const QString& text, bool isDefault) {
     auto* button = new QPushButton(text);
     makeLarge(button);
-    if (isDefault)
+    if (isDefault) {
         bindDefaultKey(button);
+        default_ = button;
+    }
     layout()->addWidget(button);
     return button;
-}
-
-QPushButton* ScanButtons::defaultButton() const {
-    for (QPushButton* button : {rescan_, open_, scan_, scanAI_}) {
-        if (button && button->isDefault())
-            return button;
-    }
-    return nullptr;
 }

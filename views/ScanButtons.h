@@ -36,8 +36,9 @@ public:
     QPushButton* openButton() const { return open_; }
     QPushButton* scanButton() const { return scan_; }
     QPushButton* scanAIButton() const { return scanAI_; }
-    // The default button, if this card holds it.
-    QPushButton* defaultButton() const;
+    // The default button, if this card holds it (drawn as one while no other
+    // button shows the keyboard focus).
+    QPushButton* defaultButton() const { return default_; }
 
 private:
     QPushButton* addButton(const QString& text, bool isDefault);
@@ -46,4 +47,5 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* scan_ = nullptr;
     QPushButton* scanAI_ = nullptr;
+    QPushButton* default_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/Layouts.h"
+#include "kit/TabOrder.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
 #include "views/ContentsList.h"
@@ -55,6 +56,7 @@ void Sidebar::followTab() {
         safeList_ = new SafeToDeleteList(*vm_, openSettings_, this);
         stack_->addWidget(safeList_);
         stack_->setCurrentWidget(safeList_);
+        keepTabOrderInReadingOrder(this);
     } else if (!safe) {
         stack_->setCurrentWidget(contents_);
         if (safeList_) {

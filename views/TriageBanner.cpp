@@ -5,9 +5,11 @@
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
+#include "kit/TabOrder.h"
 #include "kit/WrappingLabel.h"
 #include "model/MainViewModel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,7 @@ TriageBanner::TriageBanner(MainViewModel& vm, QWidget* parent) : QWidget(parent)
 void TriageBanner::follow() {
     // The old form may be the sender of this change (Stop, Run Again): it
     // goes once its own handling is over.
+    const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -47,13 +50,23 @@ void TriageBanner::follow() {
         break;
     }
     setVisible(form != nullptr);
-    if (!form)
-        return;
-    content_ = new QWidget(this);
-    auto* column = columnLayout(content_);
-    column->addWidget(form);
-    column->addWidget(separatorLine(content_));
-    layout_->addWidget(content_);
+    QWidget* focus = nullptr;
+    if (form) {
+        content_ = new QWidget(this);
+        auto* column = columnLayout(content_);
+        column->addWidget(form);
+        column->addWidget(separatorLine(content_));
+        layout_->addWidget(content_);
+        content_->show(); // now, not on the next turn: it may take the focus
+        keepTabOrderInReadingOrder(this);
+        focus = tabStopsInReadingOrder(content_).value(0);
+    }
+    // A control pressed from the keyboard (Stop, Run Again, Retry) hands the
+    // focus to the form that replaces its own.
+    if (hadFocus && focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus)
+        emit focusLeft();
 }
 
 QWidget* TriageBanner::running() {

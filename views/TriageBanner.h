@@ -14,6 +14,11 @@ class TriageBanner : public QWidget {
 public:
     explicit TriageBanner(MainViewModel& vm, QWidget* parent = nullptr);
 
+signals:
+    // The form that held the keyboard focus went, and the new one has no
+    // control to take it (the review is idle again).
+    void focusLeft();
+
 private:
     void follow();
     QWidget* running();

@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/SymbolLabel.h"
 #include "kit/Symbols.h"
+#include "kit/TabOrder.h"
 #include "model/MainViewModel.h"
 #include "state/AppState.h"
 #include "views/FullDiskAccessBanner.h"
@@ -49,6 +50,8 @@ VolumePickerView::VolumePickerView(AppState& app, QWidget* parent)
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(10);
     scroll_->setWidget(list_);
+    // The rows' buttons are the Tab stops; Tab scrolls them into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -172,6 +175,8 @@ void VolumePickerView::rebuildList() {
         }
     }
     listLayout_->addStretch(1);
+    // The rows come between the header and "Choose Folder…".
+    keepTabOrderInReadingOrder(this);
 }
 
 void VolumePickerView::followAccess() {

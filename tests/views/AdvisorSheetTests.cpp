@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace TestTree;
@@ -103,6 +105,31 @@ TEST_F(AdvisorSheetTest, LoadingThenTheAnswerThenAddToCollector) {
     EXPECT_TRUE(model->collector().contains(folder));
     EXPECT_FALSE(model->advisor().has_value());
     EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+}
+
+// The answer takes no keyboard focus: the sheet opens on a button, and Page
+// Down and Page Up scroll a long answer from there.
+TEST_F(AdvisorSheetTest, TheKeyboardStartsOnAButtonAndPagesThroughALongAnswer) {
+    QByteArray longAnswer = adviceAnswer("safe");
+    QByteArray many;
+    for (int i = 0; i < 300; ++i)
+        many += "Build output of the compiler. ";
+    longAnswer.replace("Build output", many);
+    stand.writeData("answer", longAnswer);
+    model->askAI(folder, false);
+    ASSERT_TRUE(waitFor([&] { return phaseIs(AdvisorState::Phase::Kind::done); }));
+    sheet()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet()));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->window(), sheet());
+    EXPECT_NE(qobject_cast<QPushButton*>(focused), nullptr) << focused->metaObject()->className();
+    auto* bar = sheet()->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(focused, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), bar->pageStep()));
+    QTest::keyClick(focused, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(AdvisorSheetTest, FailureThenAskAgain) {

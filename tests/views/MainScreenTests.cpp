@@ -298,6 +298,8 @@ TEST_F(MainScreenTest, ButtonsWithoutATitleOfTheirOwnHaveAccessibleNames) {
         return screen->collectorBar()->chipRow()->findChild<CollectorChip*>()->removeButton();
     };
     const auto review = [&]() -> QAbstractButton* { return bar->reviewButton(); };
+    const auto safeRow = [&] { return screen->sidebar()->safeList()->rows().at(0); };
+    const auto safeCollect = [&] { return safeRow()->collectButton(); };
     const struct {
         const char* what;
         std::function<void()> change;
@@ -316,6 +318,13 @@ TEST_F(MainScreenTest, ButtonsWithoutATitleOfTheirOwnHaveAccessibleNames) {
         {"review finished, nothing", [&] { review()->click(); }, review, "No junk found"},
         {"review finished, marks", [&] { vm->setSafeSet(marksOn(*vm, {node("Caches")})); }, review,
          formattedByteCount(vm->tree().size(node("Caches"))) + " safe to delete"},
+        // Every safe row has them: the folder's name tells them apart.
+        {"safe row collect", [&] { vm->setSidebarTab(SidebarTab::safeToDelete); }, safeCollect,
+         "Add “Caches” to the Collector"},
+        {"safe row collect, collected", [&] { vm->collect(node("Caches")); }, safeCollect,
+         "Remove “Caches” from the Collector"},
+        {"safe row don’t suggest", [] {}, [&] { return safeRow()->neverButton(); },
+         "Don’t suggest “Caches” again"},
         {"review running",
          [&] {
              show(modelOf(large));
@@ -340,6 +349,33 @@ TEST_F(MainScreenTest, ButtonsWithoutATitleOfTheirOwnHaveAccessibleNames) {
             EXPECT_EQ(plainToolTip(c.button()->accessibleDescription()), c.button()->toolTip());
         }
     }
+}
+
+// The contents row's collect toggle is part of the row's drawing: the row
+// describes it, naming its node as the chip's remove button does.
+TEST_F(MainScreenTest, AContentsRowNamesWhatItsCollectToggleDoes) {
+    show(home());
+    vm->collect(node("movie.mov"));
+    settle();
+    const ContentsModel* rows = screen->sidebar()->contents()->rows();
+    const auto toggleOf = [&](const std::string& name) {
+        return rows->index(rows->rowOf(node(name)).value_or(-1))
+            .data(Qt::AccessibleDescriptionRole)
+            .toString();
+    };
+    EXPECT_EQ(toggleOf("movie.mov"), "Remove “movie.mov” from the Collector");
+    EXPECT_EQ(toggleOf("Caches"), "Add “Caches” to the Collector");
+    EXPECT_EQ(toggleOf("line\nfeed"), "Add “line↵feed” to the Collector");
+    EXPECT_EQ(toggleOf("%2"), "Add “%2” to the Collector");
+    // Assistive tools hear of the change.
+    int told = 0;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, rows,
+                     [&](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                         told += roles.contains(Qt::AccessibleDescriptionRole) ? 1 : 0;
+                     });
+    vm->removeFromCollector(node("movie.mov"));
+    EXPECT_EQ(toggleOf("movie.mov"), "Add “movie.mov” to the Collector");
+    EXPECT_GT(told, 0);
 }
 
 TEST_F(MainScreenTest, ANarrowWindowKeepsEveryControlReachable) {

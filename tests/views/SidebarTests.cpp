@@ -1,3 +1,4 @@
+#include "kit/LinkButton.h"
 #include "model/Formatting.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/model/ClaudeStandIn.h"
@@ -78,6 +79,23 @@ protected:
                        vm->policy(), {});
         }
         return set;
+    }
+
+    // Three folders large enough for the review, answered by a stand-in
+    // `claude` that marks the first folder of its batch once let go.
+    void showReviewableFolders(ClaudeStandIn& tool) {
+        tool.install(R"(input=$(cat)
+while [ -e "$HOME/hold" ]; do sleep 0.02; done
+if [ -e "$HOME/answer" ]; then cat "$HOME/answer"; exit 0; fi
+id=$(printf '%s\n' "$input" | sed -n 's/^\[\([0-9]*\)\] .*/\1/p' | head -n 1)
+printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cache","reason":"Rebuilt on demand","confidence":"high"}]}}' "$id")");
+        using namespace TestTree;
+        constexpr std::uint64_t MiB = 1 << 20;
+        auto built = build({dir("a", {file("blob", 90 * MiB)}), dir("b", {file("blob", 70 * MiB)}),
+                            dir("c", {file("blob", 60 * MiB)})},
+                           "/data/scan");
+        show(modelOf(built));
+        vm->setClaudeOptions(tool.options());
     }
 
     Sidebar* sidebar = nullptr;
@@ -195,14 +213,7 @@ TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {
               "Folders you never want suggested go to Settings.");
 
     // "Don't suggest this folder again" on a row drops its mark.
-    SafeRow* caches = safe()->rows()[0];
-    QAbstractButton* never = nullptr;
-    for (QAbstractButton* button : caches->findChildren<QAbstractButton*>()) {
-        if (button->accessibleName() == "Don’t suggest this folder again")
-            never = button;
-    }
-    ASSERT_NE(never, nullptr);
-    QTest::mouseClick(never, Qt::LeftButton);
+    QTest::mouseClick(safe()->rows()[0]->neverButton(), Qt::LeftButton);
     EXPECT_EQ(rowNames(), QStringList{"2023"});
     EXPECT_EQ(safe()->neverSuggestLabel()->text(), "Never suggested: 1 item");
     vm->neverSuggest().save({});
@@ -218,21 +229,8 @@ TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {
 }
 
 TEST_F(SidebarTest, TheBannerAndEmptyStatesFollowAStandInReview) {
-    // Three folders large enough for the review, answered by a stand-in
-    // `claude` that marks the first folder of its batch once let go.
     ClaudeStandIn tool;
-    tool.install(R"(input=$(cat)
-while [ -e "$HOME/hold" ]; do sleep 0.02; done
-if [ -e "$HOME/answer" ]; then cat "$HOME/answer"; exit 0; fi
-id=$(printf '%s\n' "$input" | sed -n 's/^\[\([0-9]*\)\] .*/\1/p' | head -n 1)
-printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cache","reason":"Rebuilt on demand","confidence":"high"}]}}' "$id")");
-    using namespace TestTree;
-    constexpr std::uint64_t MiB = 1 << 20;
-    auto built = build({dir("a", {file("blob", 90 * MiB)}), dir("b", {file("blob", 70 * MiB)}),
-                        dir("c", {file("blob", 60 * MiB)})},
-                       "/data/scan");
-    show(modelOf(built));
-    vm->setClaudeOptions(tool.options());
+    showReviewableFolders(tool);
     vm->setSidebarTab(SidebarTab::safeToDelete);
     EXPECT_TRUE(labelTexts(safe()).contains("Let Claude find caches, build folders and logs you "
                                             "can delete without losing anything."));
@@ -270,4 +268,47 @@ printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cac
     EXPECT_TRUE(labelTexts(safe()).contains(vm->triage().message));
     EXPECT_NE(buttonNamed(safe(), "Retry"), nullptr);
     EXPECT_TRUE(safe()->rows().empty());
+}
+
+// A control of the review pressed from the keyboard hands the focus to the
+// banner's next form, or to the list: never past the list to the footer.
+TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) {
+    ClaudeStandIn tool;
+    showReviewableFolders(tool);
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const auto press = [&](const QString& text) {
+        QPushButton* button = buttonNamed(safe(), text);
+        ASSERT_NE(button, nullptr) << text.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+    };
+    const auto focused = [] {
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        return button ? button->text() : QString();
+    };
+
+    tool.writeData("hold", {});
+    press("Find Junk with AI");
+    ASSERT_TRUE(vm->triage().isRunning());
+    EXPECT_EQ(focused(), "Stop");
+    // The review ends by itself while Stop holds the focus.
+    QFile::remove(tool.homePath("hold"));
+    ASSERT_TRUE(waitFor([&] { return !vm->triage().isRunning(); }));
+    settle();
+    EXPECT_EQ(focused(), "Run Again");
+
+    tool.writeData("hold", {});
+    press("Run Again");
+    ASSERT_TRUE(vm->triage().isRunning());
+    EXPECT_EQ(focused(), "Stop");
+    press("Stop");
+    EXPECT_FALSE(vm->triage().isRunning());
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(safe()->isAncestorOf(now)) << now->metaObject()->className();
+    EXPECT_EQ(qobject_cast<LinkButton*>(now), nullptr) << "the footer's link has the focus";
+    QFile::remove(tool.homePath("hold"));
 }
