@@ -34,7 +34,7 @@ CollectorChip::CollectorChip(MainViewModel& vm, DiskCore::NodeIndex node, QWidge
     remove_ = new SymbolButton(Symbol::xmarkCircleFill, UiColor::secondaryLabel, 14);
     setPlainToolTip(remove_, tr("Remove from the Collector"));
     // Every chip has one: the name tells them apart.
-    remove_->setAccessibleName(tr("Remove “%1” from the Collector").arg(name));
+    remove_->setAccessibleName(tr("Remove “%1” from the Collector").arg(oneLine(name)));
     remove_->setEnabled(!vm_.deletionProgress());
     connect(remove_, &QAbstractButton::clicked, this, [this] { vm_.removeFromCollector(node_); });
     row->addWidget(remove_);

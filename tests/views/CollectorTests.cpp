@@ -54,7 +54,7 @@ TEST_F(CollectorTest, TheBarShowsTheHintOrTheCollectedItemsAsPlainChips) {
         EXPECT_EQ(shown[i]->toolTip(), nameToolTip(QString::fromStdString(homePath) + "/" + name));
         EXPECT_TRUE(label->toolTip().isEmpty()) << name.toStdString();
         EXPECT_EQ(shown[i]->removeButton()->accessibleName(),
-                  "Remove “" + name + "” from the Collector");
+                  "Remove “" + oneLine(name) + "” from the Collector");
     }
     // Over a name cut short, the pointer still finds the path.
     ElidedLabel* longest = shown[4]->findChild<ElidedLabel*>();
