@@ -411,11 +411,11 @@ TEST(VolumeInfo, AHangingFileSystemIsGivenUpWithoutBlockingTheList) {
     EXPECT_EQ(answers[2], (VolumeCapacity{100, 7}));
     EXPECT_EQ(*stuckCalls, 1);
 
-    // Once it comes back, the path is asked again.
+    // Once it comes back, the path is asked again. (How often depends on how
+    // soon each short-lived query ends, so only that it is asked is checked.)
     release.set_value();
     EXPECT_TRUE(Testing::waitWithoutEvents([&] {
         queryCapacities({{stuck, true}}, 10ms, query);
         return *stuckCalls >= 2;
     }));
-    EXPECT_EQ(*stuckCalls, 2);
 }
