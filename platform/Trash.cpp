@@ -47,10 +47,6 @@ QByteArray resolvedAsFarAsItExists(const QByteArray& path) {
     return joined(resolvedAsFarAsItExists(parentOf(path)), name);
 }
 
-QByteArray userID() {
-    return QByteArray::number(static_cast<qulonglong>(geteuid()));
-}
-
 // Every Trash folder this user's items on the file system with the given top
 // may be in, whether it exists yet or not: the home Trash (resolved, as item
 // folders are) and the two kinds at the top.

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-QByteArray userID() {
-    return QByteArray::number(static_cast<qulonglong>(geteuid()));
-}
-
 // Opens the folder name inside the open folder parent, creating it with mode
 // 700 when missing, and makes sure it is a real folder (not a link to one)
 // owned by the user. Returns 0 or an error number.
@@ -53,6 +49,10 @@ QString trashProblem(const QByteArray& path, const char* what, int error) {
 }
 
 } // namespace
+
+QByteArray userID() {
+    return QByteArray::number(static_cast<qulonglong>(geteuid()));
+}
 
 QString errorText(int error) {
     char buffer[256];

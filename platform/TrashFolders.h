@@ -48,6 +48,8 @@ TrashChoice openTopdirTrash(int top, const QByteArray& topPath);
 // The failure of a write inside the Trash folder at path.
 QString cannotWrite(const QByteArray& trashPath, int error);
 
+// The effective user's ID as the Trash folders' names hold it.
+QByteArray userID();
 // The system's own text for an error number, in the user's language.
 QString errorText(int error);
 // A path in raw bytes as the user reads it.

@@ -19,11 +19,7 @@ namespace Trash = Platform::Trash;
 // Bind mounts inside a scanned folder: the Trash of an item is chosen by the
 // mount that holds it, and the top of a mount is never moved.
 
-namespace {
-
-const QByteArray uid = QByteArray::number(static_cast<qulonglong>(geteuid()));
-
-} // namespace
+namespace {} // namespace
 
 // An item that is itself the top of a mount is refused before any Trash
 // folder is made: a bind mount of a folder of the same volume, and one of a
@@ -96,7 +92,7 @@ TEST(TrashMount, AnItemBelowABindMountOfTheHomeVolumeGoesToThatMountsTrash) {
             root == bound ? QByteArrayList{"sub", "x"} : QByteArrayList{"x"};
         const Outcome outcome = Trash::move(Item{root, names, NodeKind::file, identityOf(root)});
         ASSERT_EQ(outcome.kind, Outcome::Kind::trashed) << qPrintable(outcome.message);
-        const QByteArray trash = bound + "/.Trash-" + uid;
+        const QByteArray trash = bound + "/.Trash-" + trashUserID();
         EXPECT_TRUE(outcome.trashedPath.startsWith(trash + "/files/x"))
             << outcome.trashedPath.constData();
         EXPECT_EQ(readFile(outcome.trashedPath), "x");

@@ -26,8 +26,6 @@ namespace Trash = Platform::Trash;
 
 namespace {
 
-const QByteArray uid = QByteArray::number(static_cast<qulonglong>(geteuid()));
-
 // Makes the folders and files of a list of relative paths below base; a
 // trailing "/" makes a folder, anything else a file holding content.
 void makeTree(const QByteArray& base, const QByteArrayList& paths, const QByteArray& content) {
@@ -100,7 +98,7 @@ TEST(TrashSwap, AScannedFolderReplacedAfterTheScanIsRefused) {
             EXPECT_EQ(readFile(root + ".orig/" + relative), "mine");
         }
         EXPECT_FALSE(pathExists(sandbox.dataHome()));
-        EXPECT_FALSE(pathExists(root + "/.Trash-" + uid));
+        EXPECT_FALSE(pathExists(root + "/.Trash-" + trashUserID()));
     }
 }
 
@@ -177,10 +175,10 @@ TEST(TrashSwap, ATrashFolderExchangedWithALinkDuringTheMovesIsNeverFollowed) {
     if (!volume.available())
         GTEST_SKIP() << qPrintable(volume.problem());
     const QByteArray top = volume.root();
-    const QByteArray trash = top + "/.Trash-" + uid, swap = top + "/swap";
+    const QByteArray trash = top + "/.Trash-" + trashUserID(), swap = top + "/swap";
     makeTree(top,
-             {".Trash-" + uid + "/files/", ".Trash-" + uid + "/info/", "evil/files/", "evil/info/",
-              "private/"},
+             {".Trash-" + trashUserID() + "/files/", ".Trash-" + trashUserID() + "/info/",
+              "evil/files/", "evil/info/", "private/"},
              {});
     ASSERT_EQ(chmod(trash.constData(), 0700), 0);
     ASSERT_EQ(chmod((top + "/private").constData(), 0700), 0);

@@ -18,8 +18,6 @@ namespace Trash = Platform::Trash;
 
 namespace {
 
-const QByteArray uid = QByteArray::number(static_cast<qulonglong>(geteuid()));
-
 struct VolumeCase {
     const char* what;
     std::function<void(const QByteArray& top)> prepare;
@@ -29,8 +27,8 @@ struct VolumeCase {
 } // namespace
 
 TEST(TrashVolume, ChoosesTheSharedOrThePrivateTrashAtTheTop) {
-    const QByteArray ownTrash = ".Trash-" + uid;
-    const QByteArray sharedTrash = ".Trash/" + uid;
+    const QByteArray ownTrash = ".Trash-" + trashUserID();
+    const QByteArray sharedTrash = ".Trash/" + trashUserID();
     const VolumeCase cases[] = {
         {"no Trash yet", [](const QByteArray&) {}, ownTrash},
         {"a sticky .Trash",
