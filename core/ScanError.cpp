@@ -1,19 +1,10 @@
 #include "core/ScanError.h"
 
-#include <cstring>
+#include "core/SystemMessage.h"
+
 #include <utility>
 
 namespace DiskCore {
-
-namespace {
-
-// The system's message text for an error number, safe to call from any thread.
-std::string systemMessage(std::int32_t code) {
-    char buffer[256];
-    return ::strerror_r(code, buffer, sizeof buffer);
-}
-
-} // namespace
 
 ScanError::ScanError(Kind kind, std::string path, std::int32_t code)
     : kind_(kind), path_(std::move(path)), code_(code) {

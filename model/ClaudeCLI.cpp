@@ -32,10 +32,25 @@ bool isExecutableFile(const QString& path) {
            ::access(bytes.constData(), X_OK) == 0;
 }
 
+// The folder the XDG base directories name for this user's runtime files:
+// none unless it is set, absolute, and a real folder of this user that no one
+// else may enter (as the XDG base directory rules require of it).
+std::optional<QString> runtimeFolder() {
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!folder.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    struct stat info;
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700)
+        return std::nullopt;
+    return QDir::cleanPath(folder);
+}
+
 // Creates the work folder when it is missing. A folder that exists but is not
-// a real folder of this user (a link, another user's folder in a shared
-// temporary directory) must not become the tool's current directory: the
-// answer is then a description of the problem.
+// a private folder of this user (a link, a folder another user made first in a
+// shared temporary directory, one that others may write in) must not become
+// the tool's current directory: the answer is then a description of the
+// problem.
 std::optional<QString> ensureWorkFolder(const QString& folder) {
     QDir().mkpath(QFileInfo(folder).path());
     const QByteArray path = QFile::encodeName(folder);
@@ -43,9 +58,9 @@ std::optional<QString> ensureWorkFolder(const QString& folder) {
     struct stat info;
     if (::lstat(path.constData(), &info) != 0)
         return std::nullopt; // the launch reports the missing folder
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
         return QStringLiteral(
-                   "Couldn’t start Claude Code: the folder “%1” is not a folder of yours.")
+                   "Couldn’t start Claude Code: the folder “%1” is not a private folder of yours.")
             .arg(folder);
     return std::nullopt;
 }
@@ -145,7 +160,12 @@ std::optional<QString> locate(const Options& options, std::stop_token stop) {
 }
 
 QString workFolder() {
-    return QDir::tempPath() + QLatin1Char('/') + Platform::appName() + QStringLiteral("-claude");
+    const QString name = Platform::appName() + QStringLiteral("-claude");
+    if (const std::optional<QString> runtime = runtimeFolder())
+        return *runtime + QLatin1Char('/') + name;
+    // The temporary directory may be shared by every user: the name is this user's own.
+    return QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
+           QString::number(::geteuid());
 }
 
 QStringList arguments(const QString& systemPrompt, const QString& schema, const QString& model) {

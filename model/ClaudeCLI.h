@@ -92,7 +92,9 @@ QString loginShell();
 // found (or the lookup is stopped); never fails.
 std::optional<QString> locate(const Options& options = {}, std::stop_token stop = {});
 
-// The folder the tool runs in: appName + "-claude" inside the temporary directory.
+// The folder the tool runs in, this user's own: appName + "-claude" in the
+// user's runtime folder ($XDG_RUNTIME_DIR) when that is set and private, else
+// appName + "-claude-" + the user's ID in the temporary directory.
 QString workFolder();
 
 // The 15 arguments of every run.

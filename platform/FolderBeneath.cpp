@@ -12,7 +12,9 @@
 namespace Platform {
 namespace {
 
-constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// A handle on a folder to walk from; each step says how links are treated
+// (openat2's resolve flags, or O_NOFOLLOW name by name).
+constexpr int walkHandleFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // openat2 answers ENOSYS on kernels before 5.6 and EPERM where a seccomp
 // filter keeps it from this process; the walk by name then does the same.
@@ -21,11 +23,11 @@ bool openat2Unavailable(int error) {
 }
 
 int walkByName(int root, const QByteArrayList& names) {
-    Fd current(::openat(root, ".", folderFlags));
+    Fd current(::openat(root, ".", walkHandleFlags));
     if (!current.valid())
         return -errno;
     for (const QByteArray& name : names) {
-        const int next = ::openat(current.get(), name.constData(), folderFlags | O_NOFOLLOW);
+        const int next = ::openat(current.get(), name.constData(), walkHandleFlags | O_NOFOLLOW);
         if (next < 0) {
             const int error = errno;
             if (error != ENOTDIR && error != ELOOP)
@@ -55,7 +57,7 @@ int openFolderBeneath(int root, const QByteArrayList& names, PathWalk walk) {
     }
     if (walk == PathWalk::automatic) {
         open_how how{};
-        how.flags = folderFlags;
+        how.flags = walkHandleFlags;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
         const QByteArray relative = names.isEmpty() ? QByteArray(".") : names.join('/');
         const long fd = ::syscall(SYS_openat2, root, relative.constData(), &how, sizeof how);

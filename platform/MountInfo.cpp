@@ -184,7 +184,65 @@ std::optional<bool> removableAt(const QByteArray& sysRoot, const QByteArray& dev
     return firstLine(disk + "/removable") == "1";
 }
 
+// The path below folder, empty for the folder itself; none when path is not
+// at or below it.
+std::optional<QByteArray> pathBelow(const QByteArray& path, const QByteArray& folder) {
+    if (path == folder)
+        return QByteArray();
+    if (folder == "/")
+        return path.startsWith('/') ? std::optional(path.mid(1)) : std::nullopt;
+    if (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == '/')
+        return path.mid(folder.size() + 1);
+    return std::nullopt;
+}
+
+// A path at or below a mount's point, as it lies in the mount's file system.
+std::optional<QByteArray> inFileSystem(const MountEntry& mount, const QByteArray& path) {
+    const std::optional<QByteArray> below = pathBelow(path, mount.mountPoint);
+    if (!below)
+        return std::nullopt;
+    if (below->isEmpty())
+        return mount.root;
+    return mount.root.endsWith('/') ? mount.root + *below : mount.root + '/' + *below;
+}
+
+bool strictlyBelow(const QByteArray& path, const QByteArray& folder) {
+    const std::optional<QByteArray> below = pathBelow(path, folder);
+    return below && !below->isEmpty();
+}
+
 } // namespace
+
+std::optional<QByteArray> mountInside(const std::vector<MountEntry>& entries,
+                                      const QByteArray& folder, std::optional<int> mountID) {
+    for (const MountEntry& e : entries) {
+        if (strictlyBelow(e.mountPoint, folder))
+            return e.mountPoint;
+    }
+    if (!mountID)
+        return std::nullopt;
+    std::unordered_map<int, const MountEntry*> byID;
+    for (const MountEntry& e : entries)
+        byID.emplace(e.mountID, &e);
+    const auto own = byID.find(*mountID);
+    if (own == byID.end())
+        return std::nullopt;
+    const std::optional<QByteArray> folderInside = inFileSystem(*own->second, folder);
+    if (!folderInside)
+        return std::nullopt;
+    // Where each mount sits in the file system of the mount it is attached
+    // to: one inside the folder's own place there moves with the folder.
+    for (const MountEntry& e : entries) {
+        const auto parent = byID.find(e.parentID);
+        if (parent == byID.end() || parent->second == &e ||
+            parent->second->device != own->second->device)
+            continue;
+        const std::optional<QByteArray> pointInside = inFileSystem(*parent->second, e.mountPoint);
+        if (pointInside && strictlyBelow(*pointInside, *folderInside))
+            return e.mountPoint;
+    }
+    return std::nullopt;
+}
 
 QByteArray unescapeMountField(QByteArrayView field) {
     QByteArray out;

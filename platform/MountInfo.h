@@ -40,6 +40,15 @@ std::vector<MountEntry> readMountInfo(const QString& path = QStringLiteral("/pro
 // (a watcher keeps one descriptor and reads it again on every change).
 std::vector<MountEntry> readMountInfo(int fd);
 
+// A mount whose mount point lies inside the folder at path (links resolved,
+// as this table shows paths), which is on the mount with the given ID: the
+// point of the first one found, or none. A mount counts also where it is
+// seen through another view of the same file system (a bind mount of the
+// folder, or of a folder above it), as a rename of the folder carries it
+// along there too.
+std::optional<QByteArray> mountInside(const std::vector<MountEntry>& entries,
+                                      const QByteArray& folder, std::optional<int> mountID);
+
 // The mounts a user would scan, in the kernel's order: pseudo and system file
 // systems (proc, sysfs, cgroups, device nodes, tmpfs under /run or /dev, snap
 // images, container layers, ...) are dropped, so are mounts hidden under a later

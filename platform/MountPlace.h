@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -24,6 +25,7 @@ struct EntryFacts {
     unsigned mode = 0;
     DiskCore::FileIdentity identity;
     std::uint32_t owner = 0;
+    std::uint32_t group = 0;
     MountPlace place;
     // Whether the entry is the top of a mount (a bind-mounted file is one
     // too); none where the kernel cannot tell.
@@ -38,5 +40,11 @@ std::optional<EntryFacts> entryFacts(int folder, const char* name = "");
 // through "..", never by path: an O_PATH descriptor the caller closes, or a
 // negative error number.
 int openTopOfMount(int folder);
+
+// The identities of the open folder and of every folder above it, up to the
+// root folder, found by walking up through "..", never by path (so across
+// mounts, as a rename sees the tree). Stops early, with what it found so far,
+// where a folder on the way cannot be read.
+std::vector<DiskCore::FileIdentity> foldersUpToRoot(int folder);
 
 } // namespace Platform

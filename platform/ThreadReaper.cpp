@@ -77,6 +77,17 @@ void atApplicationEnd() {
     reaper().waitUntilIdle();
 }
 
+// Has the application's end wait for the threads handed over. Where that
+// cannot be arranged (no memory), the process's exit waits for them instead.
+void addApplicationEndRoutine() {
+    try {
+        qAddPostRoutine(atApplicationEnd);
+    } catch (const std::exception&) {
+        const std::lock_guard lock(reaper().mutex);
+        reaper().atApplicationEnd = false;
+    }
+}
+
 } // namespace
 
 void reap(std::jthread thread) {
@@ -88,22 +99,32 @@ void reap(std::jthread thread) {
     bool addRoutine = false;
     {
         const std::lock_guard lock(r.mutex);
-        std::thread started;
-        if (!r.working)
-            started = r.startWorker(); // before anything changes: it may fail
-        if (r.working || started.joinable()) {
+        // Queued first, while nothing else has changed: a failure to queue
+        // (no memory) leaves the thread here, to be joined below.
+        bool queued = false;
+        try {
             r.waiting.push_back(std::move(thread));
-            if (started.joinable()) {
-                ended = std::exchange(r.worker, std::move(started)); // it can only return
-                r.working = true;
-            }
-            addRoutine = !std::exchange(r.atApplicationEnd, true);
+            queued = true;
+        } catch (const std::exception&) {
         }
+        if (queued && !r.working) {
+            // Nothing that can throw comes after the worker has started.
+            if (std::thread started = r.startWorker(); started.joinable()) {
+                ended = std::exchange(r.worker, std::move(started));
+                r.working = true;
+            } else {
+                thread = std::move(r.waiting.back());
+                r.waiting.pop_back();
+                queued = false;
+            }
+        }
+        if (queued)
+            addRoutine = !std::exchange(r.atApplicationEnd, true);
     }
     if (thread.joinable())
-        thread.join(); // no worker could start: it was asked to stop, so it ends soon
+        thread.join(); // not handed over: it was asked to stop, so it ends soon
     if (addRoutine)
-        qAddPostRoutine(atApplicationEnd);
+        addApplicationEndRoutine();
     if (ended.joinable())
         ended.join();
 }

@@ -4,16 +4,17 @@
 #include "core/FileURL.h"
 #include "platform/Fd.h"
 #include "platform/MountPlace.h"
+#include "platform/PathText.h"
+#include "platform/TrashChecks.h"
 #include "platform/TrashFolders.h"
 
 #include <algorithm>
-
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +25,15 @@ namespace {
 constexpr QByteArrayView infoSuffix = ".trashinfo";
 constexpr int maxNameAttempts = 10000;
 
+// The outcome of a step that refuses the move, or none when the move goes on.
+using Refusal = std::optional<Outcome>;
+
 Outcome failure(QString message) {
     return {Outcome::Kind::failed, std::move(message), {}};
+}
+
+Outcome alreadyMissing() {
+    return {Outcome::Kind::alreadyMissing, {}, {}};
 }
 
 std::optional<QByteArray> realPath(const QByteArray& path) {
@@ -35,24 +43,6 @@ std::optional<QByteArray> realPath(const QByteArray& path) {
     QByteArray out(resolved);
     std::free(resolved);
     return out;
-}
-
-// The path with its existing part resolved; the rest, not there yet, kept as it is.
-QByteArray resolvedAsFarAsItExists(const QByteArray& path) {
-    if (const auto resolved = realPath(path))
-        return *resolved;
-    if (path == "/")
-        return path;
-    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    return joined(resolvedAsFarAsItExists(parentOf(path)), name);
-}
-
-// Every Trash folder this user's items on the file system with the given top
-// may be in, whether it exists yet or not: the home Trash (resolved, as item
-// folders are) and the two kinds at the top.
-std::array<QByteArray, 3> knownTrashRoots(const QByteArray& homeRoot, const QByteArray& topdir) {
-    return {resolvedAsFarAsItExists(homeRoot), joined(topdir, ".Trash/" + userID()),
-            joined(topdir, ".Trash-" + userID())};
 }
 
 // Path bytes escaped as in URLs; "/" stays as it is.
@@ -88,6 +78,7 @@ QByteArray candidateName(const QByteArray& name, int attempt) {
     return name.left(room) + suffix;
 }
 
+// Writes all of data; false with errno set when that fails.
 bool writeAll(int fd, const QByteArray& data) {
     qsizetype done = 0;
     while (done < data.size()) {
@@ -95,8 +86,12 @@ bool writeAll(int fd, const QByteArray& data) {
             write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = EIO; // nothing written, and the system said no more
+            return false;
+        }
         done += n;
     }
     return true;
@@ -121,15 +116,50 @@ bool trashRefusedRename(const OpenTrash& trash, int error) {
     return faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
-// Moves the entry name of the open folder, whose full path is item, into the Trash.
-Outcome moveInto(const OpenTrash& trash, int folder, const QByteArray& name,
-                 const QByteArray& item) {
+// The item as reached for its move: its folder open by handle, and what the
+// item and its folder are now.
+struct Reached {
+    Fd folder;
+    QByteArray name;
+    EntryFacts facts, folderFacts;
+    QByteArray path; // the item's path, links resolved
+};
+
+// The top folder of the mount that holds the item, and its path.
+struct Volume {
+    Fd top;
+    QByteArray topdir;
+};
+
+// Takes back the info file written for a move that did not happen: none, or
+// what the user must know when it stays.
+QString takeBack(const OpenTrash& trash, const QByteArray& infoName) {
+    if (unlinkat(trash.info.get(), infoName.constData(), 0) == 0)
+        return {};
+    return QStringLiteral("Its record “%1” stays in the Trash: %2")
+        .arg(shown(joined(joined(trash.path, "info"), infoName)), errorText(errno));
+}
+
+// A failure with its reason, and what stays behind when something does.
+Outcome failure(const QString& reason, const QString& stays) {
+    if (stays.isEmpty())
+        return failure(reason);
+    return failure(reason + (reason.endsWith('.') ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                   stays);
+}
+
+// Moves the item into the open Trash. lastCheck runs right before the
+// rename; a reason it gives stops the move.
+Outcome moveInto(const OpenTrash& trash, const Reached& item,
+                 const std::function<std::optional<QString>()>& lastCheck) {
     const QByteArray recorded =
-        trash.topdir.isEmpty() ? item : item.mid(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
+        trash.topdir.isEmpty() ? item.path
+                               : item.path.mid(trash.topdir == "/" ? 1 : trash.topdir.size() + 1);
     const QByteArray info = "[Trash Info]\nPath=" + percentEncoded(recorded) +
                             "\nDeletionDate=" + localTimestamp() + '\n';
     const int files = trash.files.get();
-    const int infos = trash.info.get();
+    const int folder = item.folder.get();
+    const QByteArray& name = item.name;
 
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QByteArray candidate = candidateName(name, attempt);
@@ -139,7 +169,7 @@ Outcome moveInto(const OpenTrash& trash, int folder, const QByteArray& name,
         if (errno != ENOENT)
             return failure(cannotWrite(trash.path, errno));
         const QByteArray infoName = candidate + infoSuffix.toByteArray();
-        const int fd = openat(infos, infoName.constData(),
+        const int fd = openat(trash.info.get(), infoName.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -150,27 +180,26 @@ Outcome moveInto(const OpenTrash& trash, int folder, const QByteArray& name,
         const int writeError = errno;
         if (close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
-            unlinkat(infos, infoName.constData(), 0);
-            return failure(cannotWrite(trash.path, error));
+            return failure(cannotWrite(trash.path, error), takeBack(trash, infoName));
         }
+        if (std::optional<QString> refused = lastCheck())
+            return failure(*refused, takeBack(trash, infoName));
         const int error = renameNoReplace(folder, name, files, candidate);
         if (error == 0)
             return {Outcome::Kind::trashed, {}, joined(joined(trash.path, "files"), candidate)};
-        unlinkat(infos, infoName.constData(), 0);
-        if (error == EEXIST)
-            continue;
-        if (error == ENOENT && fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-            errno == ENOENT)
-            return {Outcome::Kind::alreadyMissing, {}, {}};
-        if (trashRefusedRename(trash, error))
-            return failure(cannotWrite(trash.path, error));
-        return failure(errorText(error));
+        const QString stays = takeBack(trash, infoName);
+        if (stays.isEmpty()) {
+            if (error == EEXIST)
+                continue;
+            if (error == ENOENT &&
+                fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                return alreadyMissing();
+        }
+        return failure(trashRefusedRename(trash, error) ? cannotWrite(trash.path, error)
+                                                        : errorText(error),
+                       stays);
     }
     return failure(QStringLiteral("The Trash has no free name left for “%1”.").arg(shown(name)));
-}
-
-Outcome alreadyMissing() {
-    return {Outcome::Kind::alreadyMissing, {}, {}};
 }
 
 // What a failure to reach the item's folder means to the user.
@@ -203,30 +232,13 @@ QString kindName(DiskCore::NodeKind kind) {
     return QStringLiteral("special file");
 }
 
-// Refuses an item that lies in a Trash, or holds one, that the user's items
-// on this volume may go to; none when the item may move.
-std::optional<Outcome> trashOverlap(const QByteArray& itemPath, const QByteArray& name,
-                                    const QByteArray& homeRoot, const QByteArray& topdir) {
-    for (const QByteArray& trashRoot : knownTrashRoots(homeRoot, topdir)) {
-        if (trashRoot == itemPath || trashRoot.startsWith(itemPath + '/')) {
-            return failure(QStringLiteral("“%1” holds the Trash itself and can’t be moved to it.")
-                               .arg(shown(itemPath)));
-        }
-        // Moving an item that already lies in a Trash would hide it, or every
-        // item recorded there, from the tools that list the Trash.
-        if (itemPath.startsWith(trashRoot + '/'))
-            return failure(QStringLiteral("“%1” is already in the Trash.").arg(shown(name)));
-    }
-    return std::nullopt;
-}
-
 bool isAtOrBelow(const QByteArray& path, const QByteArray& folder) {
     return folder == "/" || path == folder || path.startsWith(folder + '/');
 }
 
-} // namespace
-
-Outcome move(const Item& item, PathWalk walk) {
+// Reaches the item's folder below the scanned folder without following a
+// link, and checks that the item is still what the scan saw.
+Refusal reach(const Item& item, PathWalk walk, Reached& out) {
     QByteArray given = item.root;
     for (const QByteArray& name : item.names)
         given = joined(given, name);
@@ -237,14 +249,14 @@ Outcome move(const Item& item, PathWalk walk) {
     // The scanned folder is reached by its path, links and all, as the scan
     // reached it; it must be the very folder the scan saw. Below it nothing is
     // followed.
-    const Fd root(open(item.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Fd root(open(item.root.constData(), followedFolderFlags));
     if (!root.valid())
         return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
     if (item.rootIdentity) {
-        struct stat st {};
-        if (fstat(root.get(), &st) != 0)
+        const std::optional<EntryFacts> rootFacts = entryFacts(root.get());
+        if (!rootFacts)
             return failure(errorText(errno));
-        if (DiskCore::FileIdentity{st.st_dev, st.st_ino} != *item.rootIdentity) {
+        if (rootFacts->identity != *item.rootIdentity) {
             return failure(QStringLiteral("The scanned folder “%1” was replaced after the scan.")
                                .arg(shown(item.root)));
         }
@@ -253,19 +265,21 @@ Outcome move(const Item& item, PathWalk walk) {
     const int opened = openFolderBeneath(root.get(), folderNames, walk);
     if (opened < 0)
         return unreachable(-opened);
-    const Fd folder(opened);
+    out.folder.reset(opened);
 
-    const QByteArray& name = item.names.last();
-    const std::optional<EntryFacts> facts = entryFacts(folder.get(), name.constData());
+    out.name = item.names.last();
+    const std::optional<EntryFacts> facts = entryFacts(out.folder.get(), out.name.constData());
     if (!facts)
         return errno == ENOENT ? alreadyMissing() : failure(errorText(errno));
     if (const DiskCore::NodeKind now = DiskCore::nodeKindFromMode(facts->mode); now != item.kind) {
         return failure(QStringLiteral("It’s now a %1, no longer the %2 that was scanned.")
                            .arg(kindName(now), kindName(item.kind)));
     }
-    const std::optional<EntryFacts> folderFacts = entryFacts(folder.get());
+    const std::optional<EntryFacts> folderFacts = entryFacts(out.folder.get());
     if (!folderFacts)
         return failure(errorText(errno));
+    out.facts = *facts;
+    out.folderFacts = *folderFacts;
 
     // The folder's resolved path finds the Trash on the right file system and
     // is recorded so that the item can be put back where it was.
@@ -274,45 +288,79 @@ Outcome move(const Item& item, PathWalk walk) {
         folderPath = realPath(item.root).value_or(absoluteClean(item.root));
     for (const QByteArray& part : folderNames)
         folderPath = joined(folderPath, part);
-    const QByteArray itemPath = joined(folderPath, name);
+    out.path = joined(folderPath, out.name);
+    return std::nullopt;
+}
+
+// Finds the top of the mount that holds the item, refusing an item that is
+// itself the top of one.
+Refusal findVolume(const Reached& item, Volume& out) {
     // A mount cannot be renamed away; an item that is the top of one (a bind
     // mount of a file too) is refused before anything is made. A folder on
     // another device than its parent is the top of a volume too, as a btrfs
     // subvolume is, whatever the kernel says of mounts.
-    if (facts->mountRoot.value_or(false) ||
-        (S_ISDIR(facts->mode) && folderFacts->place.device != facts->place.device)) {
+    if (item.facts.mountRoot.value_or(false) ||
+        (S_ISDIR(item.facts.mode) && item.folderFacts.place.device != item.facts.place.device)) {
         return failure(QStringLiteral("“%1” is the top of a mounted volume and can’t be moved "
                                       "to the Trash.")
-                           .arg(shown(itemPath)));
+                           .arg(shown(item.path)));
     }
-
     // Not the top of a mount, the item lies on the mount of its folder, whose
     // top holds its Trash.
-    const int topOpened = openTopOfMount(folder.get());
-    if (topOpened < 0)
-        return failure(errorText(-topOpened));
-    const Fd top(topOpened);
-    const QByteArray topdir = pathOf(top.get());
-    if (topdir.isEmpty() || !isAtOrBelow(itemPath, topdir)) {
+    const int top = openTopOfMount(item.folder.get());
+    if (top < 0)
+        return failure(errorText(-top));
+    out.top.reset(top);
+    out.topdir = pathOf(top);
+    if (out.topdir.isEmpty() || !isAtOrBelow(item.path, out.topdir)) {
         return failure(
-            QStringLiteral("The volume that holds “%1” can’t be found.").arg(shown(itemPath)));
+            QStringLiteral("The volume that holds “%1” can’t be found.").arg(shown(item.path)));
     }
+    return std::nullopt;
+}
 
-    const QByteArray homeRoot = homeTrashPath();
-    // Checked before any Trash folder is created: a refused item changes nothing.
-    if (std::optional<Outcome> refused = trashOverlap(itemPath, name, homeRoot, topdir))
+// The reasons to refuse the item that are checked before any Trash folder is
+// made, so that a refused item changes nothing.
+Refusal checkBeforeTrash(const Reached& item, const Volume& volume) {
+    if (std::optional<QString> refused =
+            trashOverlap(item.facts, item.folder.get(), volume.top.get(), item.path, item.name))
+        return failure(*refused);
+    if (std::optional<QString> refused = mountedInside(item.facts, item.path))
+        return failure(*refused);
+    if (const int error =
+            renameDenied(item.folder.get(), item.folderFacts, item.name.constData(), item.facts))
+        return failure(errorText(error));
+    return std::nullopt;
+}
+
+// The home Trash takes only items of its own mount; a bind mount of the home
+// volume elsewhere has a Trash at its own top, as any other volume.
+TrashChoice chooseTrash(const Reached& item, const Volume& volume) {
+    const QByteArray home = homeTrashPath();
+    const std::optional<MountPlace> homePlace = homeTrashPlace(home);
+    const MountPlace& place = item.folderFacts.place;
+    return homePlace && homePlace->sameMount(place)
+               ? openHomeTrash(home, place)
+               : openTopdirTrash(volume.top.get(), volume.topdir);
+}
+
+} // namespace
+
+Outcome move(const Item& item, PathWalk walk) {
+    Reached reached;
+    if (Refusal refused = reach(item, walk, reached))
         return *refused;
-
-    // The home Trash takes only items of its own mount; a bind mount of the
-    // home volume elsewhere has a Trash at its own top, as any other volume.
-    const MountPlace& place = folderFacts->place;
-    const std::optional<MountPlace> homePlace = homeTrashPlace(homeRoot);
-    const TrashChoice choice = homePlace && homePlace->sameMount(place)
-                                   ? openHomeTrash(homeRoot, place)
-                                   : openTopdirTrash(top.get(), topdir);
+    Volume volume;
+    if (Refusal refused = findVolume(reached, volume))
+        return *refused;
+    if (Refusal refused = checkBeforeTrash(reached, volume))
+        return *refused;
+    const TrashChoice choice = chooseTrash(reached, volume);
     if (!choice.trash)
         return failure(choice.problem);
-    return moveInto(*choice.trash, folder.get(), name, itemPath);
+    // A volume mounted inside the folder since the first look still stops it.
+    return moveInto(*choice.trash, reached,
+                    [&reached] { return mountedInside(reached.facts, reached.path); });
 }
 
 Outcome move(const QByteArray& path) {

@@ -46,9 +46,10 @@ struct Item {
 // Moves the item to the Trash without following any link below its scanned
 // folder: when the scanned folder is not the one scanned any more, a folder
 // on the way has become a link, the item is no longer the kind of item that
-// was scanned, or it is the top of a mount, nothing moves, no Trash folder is
-// made and the outcome is failed with the reason. The item itself is moved,
-// never what a link points to.
+// was scanned, it is the top of a mount or holds one, it is or holds a Trash
+// folder or lies in one, or this user may not take it out of its folder,
+// nothing moves, no Trash folder is made and the outcome is failed with the
+// reason. The item itself is moved, never what a link points to.
 // Blocking; safe to call from any thread; needs no event loop.
 Outcome move(const Item& item, PathWalk walk = PathWalk::automatic);
 

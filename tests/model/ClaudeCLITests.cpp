@@ -1,11 +1,18 @@
 #include "model/ClaudeCLI.h"
 
 #include "ClaudeStandIn.h"
+#include "QtPrinters.h"
 #include "platform/AppIdentity.h"
+#include "tests/core/ScanFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+
+#include <functional>
+#include <iostream>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -142,11 +149,101 @@ TEST(ClaudeCLI, RunsTheToolWithFifteenArgumentsThePromptOnInputAndTheWorkFolder)
     EXPECT_EQ(standIn.read(QStringLiteral("input")), prompt.toUtf8());
 
     const QString folder = ClaudeCLI::workFolder();
-    EXPECT_EQ(folder, QDir::tempPath() + QLatin1Char('/') + Platform::appName() +
+    EXPECT_EQ(folder, standIn.runtimePath() + QLatin1Char('/') + Platform::appName() +
                           QStringLiteral("-claude"));
-    EXPECT_TRUE(folder.startsWith(standIn.home().chopped(4))); // inside the temporary root
     EXPECT_EQ(standIn.read(QStringLiteral("cwd")).trimmed(),
               QFile::encodeName(QDir(folder).canonicalPath()));
+}
+
+TEST(ClaudeCLI, TheWorkFolderIsInThePrivateRuntimeFolderElseNamedForTheUser) {
+    ClaudeStandIn standIn;
+    standIn.install("pwd");
+    const QString root = QFileInfo(standIn.home()).path();
+    const QString name = Platform::appName() + QStringLiteral("-claude");
+    const QString inRuntime = standIn.runtimePath() + QLatin1Char('/') + name;
+    const QString perUser =
+        QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(geteuid());
+    const auto folderAt = [&](const QString& relative, mode_t mode) {
+        const QString path = root + QLatin1Char('/') + relative;
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    const QString open = folderAt(QStringLiteral("open"), 0755);
+    const QString others = folderAt(QStringLiteral("others"), 0700);
+    const bool root0 = geteuid() == 0;
+    if (root0) {
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+    }
+    const QString link = root + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(standIn.runtimePath(), link));
+
+    const struct {
+        const char* name;
+        QString runtime; // XDG_RUNTIME_DIR
+        QString expected;
+    } cases[] = {
+        {"a private runtime folder", standIn.runtimePath(), inRuntime},
+        {"the same with a slash at its end", standIn.runtimePath() + QLatin1Char('/'), inRuntime},
+        {"none", QString(), perUser},
+        {"a relative path", QStringLiteral("run"), perUser},
+        {"a missing folder", root + QStringLiteral("/missing"), perUser},
+        {"a folder others may enter", open, perUser},
+        {"a link to a private folder", link, perUser},
+        {"another user's folder", others, root0 ? perUser : others + QLatin1Char('/') + name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime).toStdString());
+        EXPECT_EQ(ClaudeCLI::workFolder(), c.expected);
+        const auto result = runWith(standIn);
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(result));
+        EXPECT_EQ(std::get<QByteArray>(result).trimmed(),
+                  QFile::encodeName(QDir(c.expected).canonicalPath()));
+        struct stat info;
+        ASSERT_EQ(::lstat(QFile::encodeName(c.expected).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(info.st_uid, geteuid());
+    }
+}
+
+// Two users and the temporary directory they share: whoever runs first, and
+// whatever the other made there under the name every user once shared, each
+// runs the tool in a folder of their own.
+TEST(ClaudeCLI, TwoUsersSharingTheTemporaryDirectoryEachRunInAFolderOfTheirOwn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+    ScanFixture::TempDir shared; // readable by everyone
+    ClaudeStandIn standIn;
+    const std::string tmp = shared / "tmp";
+    ScanFixture::makeDir(tmp, 01777);
+    ::chmod(tmp.c_str(), 01777); // as /tmp, whatever the umask
+    ScopedEnvironment home("HOME", shared / "home");
+    ScopedEnvironment temporary("TMPDIR", tmp);
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "");
+    standIn.write(QString::fromStdString(shared / "home/.local/bin/claude"), "pwd");
+    for (const char* folder : {"home", "home/.local", "home/.local/bin"})
+        ::chmod((shared / folder).c_str(), 0755);
+
+    const std::string name = Platform::appName().toStdString() + "-claude";
+    const auto runAsOther = [&] {
+        return ScanFixture::runUnprivileged([&] {
+            ::mkdir((tmp + "/" + name).c_str(), 0755); // the name every user once shared
+            const auto result = runWith(standIn);
+            if (const auto* output = std::get_if<QByteArray>(&result))
+                return output->trimmed().toStdString();
+            return "failed: " + localizedDescription(std::get<ClaudeFailure>(result)).toStdString();
+        });
+    };
+    EXPECT_EQ(runAsOther(), tmp + "/" + name + "-65534");
+
+    const auto mine = runWith(standIn);
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(mine))
+        << localizedDescription(std::get<ClaudeFailure>(mine)).toStdString();
+    EXPECT_EQ(std::get<QByteArray>(mine).trimmed().toStdString(), tmp + "/" + name + "-0");
+    // And the other user runs again after this one.
+    EXPECT_EQ(runAsOther(), tmp + "/" + name + "-65534");
 }
 
 TEST(ClaudeCLI, OutputStatusAndStandardErrorMapToTheAnswerOrFailure) {
@@ -237,15 +334,49 @@ TEST(ClaudeCLI, LaunchFailuresPassThroughWithTheSystemDescription) {
 }
 
 TEST(ClaudeCLI, AWorkFolderThatIsNotTheUsersOwnIsNeverEntered) {
-    ClaudeStandIn standIn;
-    standIn.install(std::string(ClaudeStandIn::record) + "echo '{}'");
-    QDir().mkpath(standIn.homePath(QStringLiteral("elsewhere")));
-    ASSERT_TRUE(
-        QFile::link(standIn.homePath(QStringLiteral("elsewhere")), ClaudeCLI::workFolder()));
-    const auto result = runWith(standIn);
-    ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
-    EXPECT_TRUE(std::holds_alternative<ClaudeLaunchError>(std::get<ClaudeFailure>(result)));
-    EXPECT_FALSE(QFile::exists(standIn.homePath(QStringLiteral("args"))));
+    const struct {
+        const char* name;
+        std::function<bool(const QString& folder, const ClaudeStandIn&)> make;
+        bool needsRoot = false;
+    } cases[] = {
+        {"a link to a folder",
+         [](const QString& folder, const ClaudeStandIn& standIn) {
+             QDir().mkpath(standIn.homePath(QStringLiteral("elsewhere")));
+             return QFile::link(standIn.homePath(QStringLiteral("elsewhere")), folder);
+         }},
+        {"a folder others may write in",
+         [](const QString& folder, const ClaudeStandIn&) {
+             return QDir().mkpath(folder) &&
+                    ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+         }},
+        {"another user's folder",
+         [](const QString& folder, const ClaudeStandIn&) {
+             return QDir().mkpath(folder) &&
+                    ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
+                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::cout << "not tried without root: " << c.name << "\n";
+            continue;
+        }
+        ClaudeStandIn standIn;
+        standIn.install(std::string(ClaudeStandIn::record) + "echo '{}'");
+        const QString folder = ClaudeCLI::workFolder();
+        ASSERT_TRUE(c.make(folder, standIn));
+        const auto result = runWith(standIn);
+        ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
+        const auto* launch = std::get_if<ClaudeLaunchError>(&std::get<ClaudeFailure>(result));
+        ASSERT_NE(launch, nullptr);
+        EXPECT_EQ(launch->description,
+                  QStringLiteral("Couldn’t start Claude Code: the folder “%1” is not a private "
+                                 "folder of yours.")
+                      .arg(folder));
+        EXPECT_FALSE(QFile::exists(standIn.homePath(QStringLiteral("args"))));
+    }
 }
 
 TEST(ClaudeCLI, LocatesTheFixedPlacesInOrderSkippingFilesThatCannotRun) {

@@ -1,10 +1,11 @@
 #pragma once
 
 // A temporary home holding a stand-in `claude` (a small /bin/sh script) for
-// tests of the bridge: HOME, TMPDIR and PATH point into a temporary folder
-// while it lives (PATH then goes on with the system's own folders), so the
-// fixed places, the work folder and the search path are inside it, and the
-// login-shell lookup is a stand-in too. The real tool is never run.
+// tests of the bridge: HOME, TMPDIR, XDG_RUNTIME_DIR (a private folder) and
+// PATH point into a temporary folder while it lives (PATH then goes on with
+// the system's own folders), so the fixed places, the work folder and the
+// search path are inside it, and the login-shell lookup is a stand-in too. The
+// real tool is never run.
 
 #include "model/ClaudeCLI.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -33,6 +34,8 @@ public:
     ClaudeStandIn() {
         QDir().mkpath(home_);
         QDir().mkpath(root_.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(runtimePath());
+        ::chmod(QFile::encodeName(runtimePath()).constData(), 0700);
         // The login shell knows no `claude` unless a test says otherwise.
         setShell("exit 1");
     }
@@ -51,6 +54,7 @@ public:
     }
 
     const QString& home() const { return home_; }
+    QString runtimePath() const { return root_.filePath(QStringLiteral("run")); }
     QString homePath(const QString& relative) const { return home_ + QLatin1Char('/') + relative; }
 
     // Writes an executable script (or, with executable false, a plain file).
@@ -140,6 +144,7 @@ private:
     QString home_ = root_.filePath(QStringLiteral("home"));
     ScopedEnvironment homeVariable_{"HOME", QFile::encodeName(home_).toStdString()};
     ScopedEnvironment tmpVariable_{"TMPDIR", rootFile("tmp")};
+    ScopedEnvironment runtimeVariable_{"XDG_RUNTIME_DIR", rootFile("run")};
     ScopedEnvironment pathVariable_{"PATH",
                                     rootFile("path1") + ':' + rootFile("path2") + ":/usr/bin:/bin"};
 };

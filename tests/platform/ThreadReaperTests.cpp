@@ -1,5 +1,7 @@
 #include "platform/ThreadReaper.h"
 
+#include "tests/support/Waiting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,8 +25,9 @@ TEST(ThreadReaper, TakesAThreadAtOnceAndJoinsItWhenItEnds) {
         stopSeen = stop.stop_requested();
         ended = true;
     });
+    const std::stop_source stop = thread.get_stop_source();
     ThreadReaper::reap(std::move(thread));
-    EXPECT_FALSE(thread.joinable());
+    EXPECT_TRUE(stop.stop_requested()); // asked at once, not once the reaper gets to it
     EXPECT_FALSE(ended);
     EXPECT_EQ(ThreadReaper::pending(), 1u);
 
@@ -96,14 +99,15 @@ public:
     std::counting_semaphore<> returned{0};
 };
 
-// A thread that runs until it is asked to stop.
+// A thread that runs until it is asked to stop, or, should no one ask, gives
+// up after the waiting limit, so that a missing request fails the test
+// instead of hanging it.
 struct UntilStopped {
     std::atomic<bool> ended = false;
     std::atomic<bool> stopSeen = false;
     std::jthread thread{[this](std::stop_token stop) {
-        while (!stop.stop_requested())
-            std::this_thread::yield();
-        stopSeen = true;
+        Testing::waitWithoutEvents([&stop] { return stop.stop_requested(); });
+        stopSeen = stop.stop_requested();
         ended = true;
     }};
 };
@@ -124,9 +128,8 @@ TEST(ThreadReaper, WhereNoThreadCanStartItJoinsTheThreadInPlaceAndStartsAgainLat
         {
             UntilStopped running;
             ThreadReaper::reap(std::move(running.thread));
-            EXPECT_TRUE(running.ended); // joined before reap() returned
-            EXPECT_TRUE(running.stopSeen);
-            EXPECT_FALSE(running.thread.joinable());
+            EXPECT_TRUE(running.ended);    // joined before reap() returned
+            EXPECT_TRUE(running.stopSeen); // and asked to stop first
             EXPECT_EQ(ThreadReaper::pending(), 0u);
             ThreadReaper::waitUntilIdle(); // returns: nothing is left waiting
         }
@@ -138,6 +141,7 @@ TEST(ThreadReaper, WhereNoThreadCanStartItJoinsTheThreadInPlaceAndStartsAgainLat
         EXPECT_EQ(starts.started, startedBefore + 1); // in the background again
         ThreadReaper::waitUntilIdle();
         EXPECT_TRUE(later.ended);
+        EXPECT_TRUE(later.stopSeen);
         EXPECT_EQ(ThreadReaper::pending(), 0u);
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "platform/Trash.h"
 
 #include "TrashSandbox.h"
@@ -50,7 +51,7 @@ struct ScannedFolder {
     // Nothing moved, and no Trash folder was made for the refused item.
     void expectNoTrash() const {
         EXPECT_FALSE(pathExists(sandbox.dataHome()));
-        EXPECT_FALSE(pathExists(scan + "/.Trash-" + QByteArray::number(geteuid())));
+        EXPECT_FALSE(pathExists(scan + "/.Trash-" + Platform::userID()));
     }
 };
 

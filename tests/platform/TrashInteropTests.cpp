@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "platform/Trash.h"
 
 #include "TrashSandbox.h"
@@ -215,8 +216,7 @@ TEST(TrashInterop, NothingInsideAVolumesTrashMovesAndTrashCliStillListsIt) {
                                       trashNew(volume.root() + "/second", "second")};
         const QByteArray files = items[0].trashedPath.left(items[0].trashedPath.lastIndexOf('/'));
         const QByteArray trash = files.left(files.lastIndexOf('/'));
-        ASSERT_EQ(trash, volume.root() + (shared ? "/.Trash/" : "/.Trash-") +
-                             QByteArray::number(geteuid()));
+        ASSERT_EQ(trash, volume.root() + (shared ? "/.Trash/" : "/.Trash-") + Platform::userID());
         for (const QByteArray& inside : {trash + "/info", files, items[1].trashedPath})
             expectAlreadyInTheTrash(trash, inside);
         expectTrashCliRestores(sandbox, items);

@@ -191,10 +191,6 @@ ToolRun runTool(const QString& program, const QStringList& arguments, const QByt
     return run;
 }
 
-QByteArray trashUserID() {
-    return QByteArray::number(static_cast<qulonglong>(geteuid()));
-}
-
 bool runningAsRoot() {
     return geteuid() == 0;
 }

@@ -116,5 +116,3 @@ asUnprivilegedUser(const std::function<Platform::Trash::Outcome()>& action);
 // Hands a folder to the user asUnprivilegedUser runs as (a no-op without root).
 void giveToUnprivilegedUser(const QByteArray& path);
 bool runningAsRoot();
-// The effective user's ID as the names of the Trash folders hold it.
-QByteArray trashUserID();

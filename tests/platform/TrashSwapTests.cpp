@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "platform/Trash.h"
 
 #include "TrashSandbox.h"
@@ -98,7 +99,7 @@ TEST(TrashSwap, AScannedFolderReplacedAfterTheScanIsRefused) {
             EXPECT_EQ(readFile(root + ".orig/" + relative), "mine");
         }
         EXPECT_FALSE(pathExists(sandbox.dataHome()));
-        EXPECT_FALSE(pathExists(root + "/.Trash-" + trashUserID()));
+        EXPECT_FALSE(pathExists(root + "/.Trash-" + Platform::userID()));
     }
 }
 
@@ -120,14 +121,16 @@ TEST(TrashSwap, ALinkAboveTheScannedFolderIsFollowed) {
 
 // After a first move, a folder of the home Trash is swapped for a link to a
 // folder laid out like a Trash, or handed to someone else: the next move must
-// neither follow the link nor use the folder.
+// neither follow the link nor use the folder. (The Trash folder itself may be
+// a link the user set, in a data folder no one else can write to; someone
+// else can only swap it where others can write.)
 TEST(TrashSwap, AHomeTrashFolderSwappedBetweenMovesIsRefused) {
     const struct {
         const char* what;
         QByteArray swapped; // relative to the home Trash; empty: the Trash itself
         bool byOwner;       // handed to nobody instead of swapped for a link
     } cases[] = {
-        {"the Trash folder, for a link", {}, false},
+        {"the Trash folder, for a link, in a data folder others can write to", {}, false},
         {"its files folder, for a link", "files", false},
         {"its info folder, for a link", "info", false},
         {"the Trash folder, to another owner", {}, true},
@@ -149,6 +152,9 @@ TEST(TrashSwap, AHomeTrashFolderSwappedBetweenMovesIsRefused) {
         if (c.byOwner) {
             giveToUnprivilegedUser(target);
         } else {
+            if (c.swapped.isEmpty()) {
+                ASSERT_EQ(chmod(sandbox.dataHome().constData(), 0777), 0);
+            }
             ASSERT_EQ(rename(target.constData(), (target + ".orig").constData()), 0);
             ASSERT_EQ(symlink(decoy.constData(), target.constData()), 0);
         }
@@ -175,9 +181,9 @@ TEST(TrashSwap, ATrashFolderExchangedWithALinkDuringTheMovesIsNeverFollowed) {
     if (!volume.available())
         GTEST_SKIP() << qPrintable(volume.problem());
     const QByteArray top = volume.root();
-    const QByteArray trash = top + "/.Trash-" + trashUserID(), swap = top + "/swap";
+    const QByteArray trash = top + "/.Trash-" + Platform::userID(), swap = top + "/swap";
     makeTree(top,
-             {".Trash-" + trashUserID() + "/files/", ".Trash-" + trashUserID() + "/info/",
+             {".Trash-" + Platform::userID() + "/files/", ".Trash-" + Platform::userID() + "/info/",
               "evil/files/", "evil/info/", "private/"},
              {});
     ASSERT_EQ(chmod(trash.constData(), 0700), 0);

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,19 +196,26 @@ TEST(Trash, RefusedMovesLeaveTheItemAndNoInfoBehind) {
     }
 }
 
+// Each case is refused, with the system's own reason, before any Trash
+// folder is made: the user may not rename the item out of its folder.
 TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
     TrashSandbox sandbox;
     const QByteArray locked = sandbox.work() + "/locked";
     const QByteArray mine = sandbox.work() + "/mine";
+    const QByteArray sticky = sandbox.work() + "/sticky";
     ASSERT_EQ(mkdir(locked.constData(), 0755), 0);
     ASSERT_EQ(mkdir(mine.constData(), 0755), 0);
+    ASSERT_EQ(mkdir(sticky.constData(), 0755), 0);
     ASSERT_TRUE(writeFile(locked + "/item", "stays"));
     ASSERT_TRUE(writeFile(mine + "/item", "stays"));
+    ASSERT_TRUE(writeFile(sticky + "/item", "stays"));
     giveToUnprivilegedUser(mine);
     giveToUnprivilegedUser(mine + "/item");
     ASSERT_EQ(chmod(locked.constData(), 0555), 0);
+    // Anyone may add to a sticky folder, but only take out what is theirs.
+    ASSERT_EQ(chmod(sticky.constData(), 01777), 0);
 
-    // The item's folder cannot be written: the Trash is usable, the rename is not.
+    // The Trash could be made: a data folder of the user's.
     const QByteArray usableData = sandbox.base() + "/usable-data";
     ASSERT_EQ(mkdir(usableData.constData(), 0755), 0);
     giveToUnprivilegedUser(usableData);
@@ -213,12 +223,12 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
     const QByteArray closedData = locked + "/data";
 
     const struct {
-        QByteArray dataHome, item, trashInfo;
+        QByteArray dataHome, item;
         QString expected;
     } cases[] = {
-        {usableData, locked + "/item", usableData + "/Trash/info", systemText(EACCES)},
-        {closedData, mine + "/item", closedData + "/Trash/info",
-         QStringLiteral("can’t be created: ") + systemText(EACCES)},
+        {usableData, locked + "/item", systemText(EACCES)},
+        {usableData, sticky + "/item", systemText(EPERM)},
+        {closedData, mine + "/item", QStringLiteral("can’t be created: ") + systemText(EACCES)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.constData());
@@ -229,34 +239,70 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
         EXPECT_EQ(outcome->kind, Outcome::Kind::failed);
         EXPECT_TRUE(outcome->message.contains(c.expected)) << qPrintable(outcome->message);
         EXPECT_EQ(readFile(c.item), "stays");
-        EXPECT_EQ(folderEntries(c.trashInfo), QList<QByteArray>());
+        EXPECT_FALSE(pathExists(c.dataHome + "/Trash"));
     }
     chmod(locked.constData(), 0755);
 }
 
+namespace {
+
+// Sets the immutable attribute on a file for one scope: not even root may
+// change it or what a folder holds. Needs root and a file system that keeps
+// the attribute.
+class Immutable {
+public:
+    explicit Immutable(const QByteArray& path) : path_(path) { set_ = change(true); }
+    ~Immutable() {
+        if (set_)
+            change(false);
+    }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    bool change(bool on) const {
+        const int fd = open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+
+    QByteArray path_;
+    bool set_ = false;
+};
+
+} // namespace
+
 // The Trash's own files or info folder cannot be written: the report names the
-// Trash folder, with the system's reason, and does not blame the item.
+// Trash folder, with the system's reason, does not blame the item, and leaves
+// no info file behind.
 TEST(Trash, AFailureInsideTheTrashNamesTheTrashFolder) {
     for (const char* locked : {"info", "files"}) {
         SCOPED_TRACE(locked);
         TrashSandbox sandbox;
-        const QByteArray mine = sandbox.work() + "/mine", trash = sandbox.homeTrash();
+        const QByteArray trash = sandbox.homeTrash();
+        ASSERT_TRUE(writeFile(sandbox.work() + "/item", "stays"));
         for (const QByteArray& folder :
-             {mine, sandbox.dataHome(), trash, trash + "/files", trash + "/info"}) {
+             {sandbox.dataHome(), trash, trash + "/files", trash + "/info"})
             ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
-            giveToUnprivilegedUser(folder);
-        }
-        ASSERT_TRUE(writeFile(mine + "/item", "stays"));
-        giveToUnprivilegedUser(mine + "/item");
-        ASSERT_EQ(chmod((trash + '/' + locked).constData(), 0500), 0);
+        const Immutable immutable(trash + '/' + locked);
+        if (!immutable.isSet())
+            GTEST_SKIP() << "cannot make a folder immutable here (it takes root and ext4, "
+                            "btrfs, xfs or tmpfs)";
 
-        const auto outcome = asUnprivilegedUser([&] { return Trash::move(mine + "/item"); });
-        if (!outcome)
-            GTEST_SKIP() << "could not drop privileges to run the permission cases";
-        EXPECT_EQ(outcome->kind, Outcome::Kind::failed);
-        EXPECT_EQ(outcome->message, QStringLiteral("The Trash folder “%1” can’t be written: %2")
-                                        .arg(QFile::decodeName(trash), systemText(EACCES)));
-        EXPECT_EQ(readFile(mine + "/item"), "stays");
+        const Outcome outcome = Trash::move(sandbox.work() + "/item");
+        EXPECT_EQ(outcome.kind, Outcome::Kind::failed);
+        EXPECT_EQ(outcome.message, QStringLiteral("The Trash folder “%1” can’t be written: %2")
+                                       .arg(QFile::decodeName(trash), systemText(EPERM)))
+            << qPrintable(outcome.message);
+        EXPECT_EQ(readFile(sandbox.work() + "/item"), "stays");
         EXPECT_EQ(folderEntries(trash + "/info"), QList<QByteArray>());
         EXPECT_EQ(folderEntries(trash + "/files"), QList<QByteArray>());
     }

@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "platform/Trash.h"
 
 #include "TrashSandbox.h"
@@ -27,8 +28,8 @@ struct VolumeCase {
 } // namespace
 
 TEST(TrashVolume, ChoosesTheSharedOrThePrivateTrashAtTheTop) {
-    const QByteArray ownTrash = ".Trash-" + trashUserID();
-    const QByteArray sharedTrash = ".Trash/" + trashUserID();
+    const QByteArray ownTrash = ".Trash-" + Platform::userID();
+    const QByteArray sharedTrash = ".Trash/" + Platform::userID();
     const VolumeCase cases[] = {
         {"no Trash yet", [](const QByteArray&) {}, ownTrash},
         {"a sticky .Trash",
@@ -54,19 +55,19 @@ TEST(TrashVolume, ChoosesTheSharedOrThePrivateTrashAtTheTop) {
          [](const QByteArray& top) {
              mkdir((top + "/.Trash").constData(), 0777);
              chmod((top + "/.Trash").constData(), 01777);
-             mkdir((top + "/.Trash/" + QByteArray::number(geteuid())).constData(), 0700);
-             chown((top + "/.Trash/" + QByteArray::number(geteuid())).constData(), 65534, 65534);
+             mkdir((top + "/.Trash/" + Platform::userID()).constData(), 0700);
+             chown((top + "/.Trash/" + Platform::userID()).constData(), 65534, 65534);
          },
          ownTrash},
         {".Trash-uid is a link",
          [](const QByteArray& top) {
              mkdir((top + "/elsewhere").constData(), 0700);
-             symlink("elsewhere", (top + "/.Trash-" + QByteArray::number(geteuid())).constData());
+             symlink("elsewhere", (top + "/.Trash-" + Platform::userID()).constData());
          },
          {}},
         {".Trash-uid belongs to someone else",
          [](const QByteArray& top) {
-             const QByteArray own = top + "/.Trash-" + QByteArray::number(geteuid());
+             const QByteArray own = top + "/.Trash-" + Platform::userID();
              mkdir(own.constData(), 0700);
              chown(own.constData(), 65534, 65534);
          },
