@@ -13,12 +13,14 @@
 #include "model/MainViewModel.h"
 #include "views/ContentsDelegate.h"
 #include "views/ContentsList.h"
+#include "views/ContentsModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScrollBar>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace DiskCore;
 using namespace BenchTrees;
@@ -56,7 +58,7 @@ public:
 };
 
 struct Times {
-    std::vector<double> open, refresh, screen, scroll;
+    std::vector<double> open, refresh, screen, scroll, find;
 };
 
 double median(std::vector<double> values) {
@@ -100,6 +102,15 @@ Times measure(const std::shared_ptr<FileTree>& tree, NodeIndex folder, NodeIndex
                 view->viewport()->repaint();
             }));
         }
+        // The row of a child, as going back up finds the folder just left
+        // (here the last row, the farthest from the first).
+        const NodeIndex last = vm->children().back();
+        for (int i = 0; i < 5; ++i) {
+            times.find.push_back(millisecondsOf([&] {
+                if (list.rows()->rowOf(last) != int(vm->children().size()) - 1)
+                    std::abort();
+            }));
+        }
     }
     const int rows = view->viewport()->height() / std::max(1, view->sizeHintForRow(0));
     std::printf("    %zu children, %d rows on screen\n", vm->children().size(), rows);
@@ -129,6 +140,10 @@ int main(int argc, char** argv) {
     row("    of which the change of focus (model and reset)", million.refresh);
     row("million-child folder: paint one screen of rows", million.screen);
     row("million-child folder: scroll a page", million.scroll);
+    std::printf("%-52s best %8.2f µs   median %8.2f µs\n",
+                "million-child folder: find the row of a child",
+                *std::min_element(million.find.begin(), million.find.end()) * 1000,
+                median(million.find) * 1000);
     flat.reset();
 
     LargeTree large;

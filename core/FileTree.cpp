@@ -27,6 +27,16 @@ struct SortKey {
     NodeIndex index;
 };
 
+// Names of equal sizes: unsigned bytes, a prefix first; the index for equal names.
+bool nameOrderBefore(std::string_view na, NodeIndex a, std::string_view nb, NodeIndex b) {
+    const std::size_t common = std::min(na.size(), nb.size());
+    if (const int c = common == 0 ? 0 : std::memcmp(na.data(), nb.data(), common); c != 0)
+        return c < 0;
+    if (na.size() != nb.size())
+        return na.size() < nb.size();
+    return a < b;
+}
+
 std::uint64_t namePrefix(std::string_view name) {
     std::uint64_t prefix = 0;
     for (std::size_t b = 0; b < 8; ++b)
@@ -380,14 +390,7 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
             return a.size > b.size;
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const std::string_view na = nameBytes(a.index);
-        const std::string_view nb = nameBytes(b.index);
-        const std::size_t common = std::min(na.size(), nb.size());
-        if (const int c = common == 0 ? 0 : std::memcmp(na.data(), nb.data(), common); c != 0)
-            return c < 0;
-        if (na.size() != nb.size())
-            return na.size() < nb.size();
-        return a.index < b.index;
+        return nameOrderBefore(nameBytes(a.index), a.index, nameBytes(b.index), b.index);
     };
     sortKeys(std::span(keys.get(), count), std::span(scratch.get(), count),
              spread.firstVaryingBit(), before,
@@ -397,6 +400,14 @@ const std::vector<NodeIndex>& FileTree::sortedChildren(NodeIndex node) {
     for (std::size_t k = 0; k < count; ++k)
         list.push_back(keys[k].index);
     return sortedCache_.emplace(node, std::move(list)).first->second;
+}
+
+bool FileTree::sortsBefore(NodeIndex a, NodeIndex b) const {
+    const std::uint64_t sa = totalSizes_[checked(a)];
+    const std::uint64_t sb = totalSizes_[checked(b)];
+    if (sa != sb)
+        return sa > sb;
+    return nameOrderBefore(nameBytes(a), a, nameBytes(b), b);
 }
 
 bool FileTree::isAlive(NodeIndex node) const {

@@ -55,6 +55,10 @@ public:
 
     std::vector<NodeIndex> children(NodeIndex node) const;
     const std::vector<NodeIndex>& sortedChildren(NodeIndex node);
+    // The order of sortedChildren: larger first; equal sizes by unsigned name
+    // bytes, a prefix first; then by index. A binary search over a folder's
+    // sorted children with it finds a child's place.
+    bool sortsBefore(NodeIndex a, NodeIndex b) const;
     bool hasChildren(NodeIndex node) const;
     bool isAlive(NodeIndex node) const;
     bool isAncestor(NodeIndex ancestor, NodeIndex of) const;

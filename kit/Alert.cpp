@@ -1,5 +1,6 @@
 #include "kit/Alert.h"
 
+#include "kit/FocusKeeper.h"
 #include "kit/WrappingLabel.h"
 
 #include <QGridLayout>
@@ -20,6 +21,7 @@ QMessageBox* makeAlert(QWidget* parent, QMessageBox::Icon icon, const QString& t
     alert->setText(title);
     alert->setStandardButtons(QMessageBox::Ok);
     alert->setDefaultButton(QMessageBox::Ok);
+    keepKeyboardFocus(alert);
 
     // The box's own informative text cannot wrap inside a word: the message
     // goes under the title in a label that can.

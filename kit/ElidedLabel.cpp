@@ -34,7 +34,25 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    return elidedLine(displayed_, QFontMetricsF(font()), mode_, contentsRect().width());
+    const qreal width = contentsRect().width();
+    Shortened& last = shortened_;
+    if (last.width != width || last.mode != mode_ || last.text != displayed_ ||
+        last.font != font()) {
+        last = {displayed_, font(), mode_, width,
+                elidedLine(displayed_, QFontMetricsF(font()), mode_, width)};
+    }
+    return last.shown;
+}
+
+bool ElidedLabel::isElided() const {
+    // As shownText decides, without shortening the text to know it.
+    return mode_ != Qt::ElideNone && wholeAdvance() > contentsRect().width();
+}
+
+qreal ElidedLabel::wholeAdvance() const {
+    if (advance_.advance < 0 || advance_.text != displayed_ || advance_.font != font())
+        advance_ = {displayed_, font(), QFontMetricsF(font()).horizontalAdvance(displayed_)};
+    return advance_.advance;
 }
 
 void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
@@ -59,7 +77,7 @@ void ElidedLabel::setShowsWholeTextAsToolTip(bool shows) {
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
     // Whole pixels rounded up: a width rounded down would elide the text it fits.
-    const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(displayed_))) + 1;
+    const int advance = int(std::ceil(wholeAdvance())) + 1;
     return {advance + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
@@ -75,35 +93,47 @@ void ElidedLabel::setSelectable(bool selectable) {
     selection_.setEnabled(selectable);
 }
 
-void ElidedLabel::layOut(QTextLayout& layout, QPointF& origin) const {
+const QTextLayout& ElidedLabel::shownLine(QPointF& origin) const {
     const QRect box = contentsRect();
-    layout.setText(shownText());
-    layout.setFont(font());
-    QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    qreal height = 0;
-    if (line.isValid()) {
-        line.setLineWidth(box.width());
-        line.setPosition(QPointF(0, 0));
-        height = line.height();
+    const QString shown = shownText();
+    Drawn& last = drawn_;
+    if (!last.layout || last.shown != shown || last.font != font() || last.box != box ||
+        last.alignment != alignment_ || last.direction != layoutDirection()) {
+        auto layout = std::make_unique<QTextLayout>(shown, font());
+        layout->setCacheEnabled(true); // kept whole for drawing
+        QTextOption option(alignment_ & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(layoutDirection());
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        qreal height = 0;
+        if (line.isValid()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, 0));
+            height = line.height();
+        }
+        layout->endLayout();
+        qreal top = box.top();
+        if (alignment_ & Qt::AlignBottom)
+            top += box.height() - height;
+        else if (!(alignment_ & Qt::AlignTop))
+            top += (box.height() - height) / 2;
+        last = {shown,
+                font(),
+                box,
+                alignment_,
+                layoutDirection(),
+                std::move(layout),
+                QPointF(box.left(), top)};
     }
-    layout.endLayout();
-    qreal top = box.top();
-    if (alignment_ & Qt::AlignBottom)
-        top += box.height() - height;
-    else if (!(alignment_ & Qt::AlignTop))
-        top += (box.height() - height) / 2;
-    origin = QPointF(box.left(), top);
+    origin = last.origin;
+    return *last.layout;
 }
 
 int ElidedLabel::positionAt(QPointF point) const {
-    QTextLayout layout;
     QPointF origin;
-    layOut(layout, origin);
+    const QTextLayout& layout = shownLine(origin);
     return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(point.x() - origin.x()) : 0;
 }
 
@@ -140,10 +170,8 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    QTextLayout layout;
     QPointF origin;
-    layOut(layout, origin);
-    layout.draw(&painter, origin, selection_.formats(palette()));
+    shownLine(origin).draw(&painter, origin, selection_.formats(palette()));
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

@@ -2,10 +2,13 @@
 
 #include "kit/TextSelection.h"
 
+#include <QFont>
 #include <QFrame>
+#include <QRect>
 #include <QString>
+#include <QTextLayout>
 
-class QTextLayout;
+#include <memory>
 
 // A one-line label that shortens its text to the width it is given (in the
 // middle, at the end or at the start) instead of growing or wrapping. The text
@@ -26,7 +29,7 @@ public:
     QString text() const { return text_; }
     // What is drawn at the current width.
     QString shownText() const;
-    bool isElided() const { return shownText() != displayed_; }
+    bool isElided() const;
 
     void setElideMode(Qt::TextElideMode mode);
     void setAlignment(Qt::Alignment alignment);
@@ -50,15 +53,46 @@ protected:
 
 private:
     void updateToolTip();
-    // The shown line laid out in the contents, where it is drawn.
-    void layOut(QTextLayout& layout, QPointF& origin) const;
+    // The shown line laid out in the contents, and where it is drawn; kept
+    // for the next paint.
+    const QTextLayout& shownLine(QPointF& origin) const;
     int positionAt(QPointF point) const;
     // The text of a range of shown positions: the characters an "…" in the
     // range stands for included, the whole text for the whole line.
     QString copied(int from, int to) const;
 
+    // The shown line and the whole line's advance, kept for the text, font,
+    // mode and width they were made for: painting and layout ask for them
+    // far more often than any of these changes.
+    struct Shortened {
+        QString text;
+        QFont font;
+        Qt::TextElideMode mode = Qt::ElideNone;
+        qreal width = -1;
+        QString shown;
+    };
+    struct Advance {
+        QString text;
+        QFont font;
+        qreal advance = -1;
+    };
+    qreal wholeAdvance() const;
+
+    struct Drawn {
+        QString shown;
+        QFont font;
+        QRect box;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::unique_ptr<QTextLayout> layout;
+        QPointF origin;
+    };
+
     QString text_;
     QString displayed_;
+    mutable Shortened shortened_;
+    mutable Advance advance_;
+    mutable Drawn drawn_;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wholeTextToolTip_ = true;

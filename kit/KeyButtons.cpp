@@ -13,16 +13,9 @@
 
 namespace {
 
-// Whether the widget has the keyboard focus and shows it: the focus was
-// moved with the keyboard in its window, so its focus frame is drawn.
-bool showsFocus(const QWidget* widget) {
-    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
-}
-
-bool isReturn(const QKeyEvent* key) {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+// Marks the buttons bound by bindDefaultKey: their default look comes and goes
+// with the focus of other buttons.
+const char* const boundDefault = "boundDefaultKey";
 
 // Presses its button on Return or Enter while the button shows the focus.
 class ReturnWhileFocused : public QObject {
@@ -33,8 +26,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !isReturn(static_cast<QKeyEvent*>(event)) ||
-            !showsFocus(button_))
+        if (event->type() != QEvent::KeyPress || !isReturnKey(static_cast<QKeyEvent*>(event)) ||
+            !showsKeyboardFocus(button_))
             return false;
         button_->animateClick();
         return true;
@@ -53,32 +46,54 @@ void pressOnKeys(QAbstractButton* button, const QList<QKeySequence>& keys,
                      [pressed] { pressed()->animateClick(); });
 }
 
-// The button that Return presses instead of the default one: a button of the
-// same window that shows the keyboard focus. (A button that merely received
-// the focus when the window appeared does not show it: Return then presses
-// the default.)
-QAbstractButton* focusedButton(const QWidget* window) {
+} // namespace
+
+bool isReturnKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool showsKeyboardFocus(const QWidget* widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// A button that merely received the focus when the window appeared does not
+// show it: Return then presses the default. A hidden one never takes it.
+QAbstractButton* focusedButtonIn(const QWidget* window) {
     auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    if (!focused || focused->window() != window || !showsFocus(focused) || !focused->isEnabled() ||
-        qobject_cast<QCheckBox*>(focused) || qobject_cast<QRadioButton*>(focused))
+    if (!focused || focused->window() != window || !showsKeyboardFocus(focused) ||
+        !focused->isVisible() || !focused->isEnabled() || qobject_cast<QCheckBox*>(focused) ||
+        qobject_cast<QRadioButton*>(focused))
         return nullptr;
     return focused;
 }
 
-} // namespace
+QPushButton* defaultButtonIn(const QWidget* root) {
+    QPushButton* dialogDefault = nullptr;
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->window() != root->window() || !button->isVisibleTo(root) ||
+            !button->isEnabled())
+            continue;
+        if (button->property(boundDefault).toBool())
+            return button;
+        if (!dialogDefault && button->isDefault())
+            dialogDefault = button;
+    }
+    return dialogDefault;
+}
 
 void bindDefaultKey(QPushButton* button) {
     button->setDefault(true);
+    button->setProperty(boundDefault, true);
     // As in dialogs, the default look goes with Return: to the button that
-    // shows the focus while one does (the focused default button then shows
-    // it by taking the look back).
+    // shows the focus while one does, and back when the focus leaves it.
     QObject::connect(qApp, &QApplication::focusChanged, button, [button] {
-        const QAbstractButton* focused = focusedButton(button->window());
+        const QAbstractButton* focused = focusedButtonIn(button->window());
         button->setDefault(!focused || focused == button);
     });
     pressOnKeys(button, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                 [button]() -> QAbstractButton* {
-                    QAbstractButton* focused = focusedButton(button->window());
+                    QAbstractButton* focused = focusedButtonIn(button->window());
                     return focused ? focused : button;
                 });
 }

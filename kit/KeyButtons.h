@@ -1,7 +1,9 @@
 #pragma once
 
 class QAbstractButton;
+class QKeyEvent;
 class QPushButton;
+class QWidget;
 
 // Full-window screens have at most one default button, pressed by Return or
 // Enter, and one cancel button, pressed by Escape. The keys press the button
@@ -19,3 +21,18 @@ void bindDefaultKey(QPushButton* button);
 
 // Lets Escape press the button, and Return or Enter while it shows the focus.
 void bindCancelKey(QAbstractButton* button);
+
+// Return or Enter (on the keypad too), without other modifiers.
+bool isReturnKey(const QKeyEvent* key);
+
+// Whether the widget has the keyboard focus and shows it: the focus was moved
+// with the keyboard in its window, so its focus frame is drawn.
+bool showsKeyboardFocus(const QWidget* widget);
+
+// The visible, enabled button of a window that shows the keyboard focus and
+// takes Return for it (a check box or radio button does not), if any.
+QAbstractButton* focusedButtonIn(const QWidget* window);
+
+// The default button inside a widget that is not hidden in it and is enabled:
+// one bound by bindDefaultKey, else a dialog's default button.
+QPushButton* defaultButtonIn(const QWidget* root);

@@ -1,13 +1,9 @@
 #include "kit/PlainText.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
-#include <QScreen>
 #include <QStringList>
-#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -132,9 +128,19 @@ QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextEl
     const QString inner = isolated ? text.sliced(1, text.size() - 2) : text;
     const std::vector<qsizetype> at = cuts(inner);
     const std::size_t count = at.size() - 1;
-    std::vector<qreal> advances(count);
-    for (std::size_t i = 0; i < count; ++i)
-        advances[i] = metrics.horizontalAdvance(inner.sliced(at[i], at[i + 1] - at[i]));
+    // Measured as they are reached: only the pieces near the ends that fit
+    // and the one that does not, not every piece of a long text.
+    std::vector<qreal> measured(count, -1);
+    const auto advance = [&](std::size_t i) {
+        if (measured[i] < 0) {
+            // A piece of one character is measured as a glyph, far quicker
+            // than as a text; the whole line is measured as a text below.
+            measured[i] = at[i + 1] - at[i] == 1
+                              ? metrics.horizontalAdvance(inner[at[i]])
+                              : metrics.horizontalAdvance(inner.sliced(at[i], at[i + 1] - at[i]));
+        }
+        return measured[i];
+    };
     const QString ellipsis(QChar(char16_t(0x2026)));
     // The first `head` pieces and the last `tail` pieces around the ellipsis.
     const auto joined = [&](std::size_t head, std::size_t tail) {
@@ -153,7 +159,7 @@ QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextEl
     bool tailFull = mode == Qt::ElideRight;
     while (!(headFull && tailFull) && head + tail < count) {
         const bool atHead = !headFull && (tailFull || headWidth <= tailWidth);
-        const qreal next = atHead ? advances[head] : advances[count - 1 - tail];
+        const qreal next = atHead ? advance(head) : advance(count - 1 - tail);
         if (headWidth + tailWidth + next > room) {
             (atHead ? headFull : tailFull) = true;
         } else if (atHead) {
@@ -164,40 +170,56 @@ QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextEl
             ++tail;
         }
     }
-    // Pieces measured together can be wider than apart: give back until it fits.
+    // Pieces measured together can be wider than apart, or narrower: the
+    // line as drawn decides. Give back until it fits, then take more while
+    // one more piece still fits.
     QString shown = joined(head, tail);
     while (head + tail > 0 && metrics.horizontalAdvance(shown) > width) {
         if (head > 0 && (tail == 0 || headWidth >= tailWidth))
-            headWidth -= advances[--head];
+            headWidth -= advance(--head);
         else
-            tailWidth -= advances[count - tail--];
+            tailWidth -= advance(count - tail--);
         shown = joined(head, tail);
+    }
+    headFull = mode == Qt::ElideLeft;
+    tailFull = mode == Qt::ElideRight;
+    while (!(headFull && tailFull) && head + tail < count) {
+        const bool atHead = !headFull && (tailFull || headWidth <= tailWidth);
+        QString more = atHead ? joined(head + 1, tail) : joined(head, tail + 1);
+        if (metrics.horizontalAdvance(more) > width) {
+            (atHead ? headFull : tailFull) = true;
+        } else {
+            shown = std::move(more);
+            if (atHead)
+                headWidth += advance(head++);
+            else
+                tailWidth += advance(count - 1 - tail++);
+        }
     }
     return shown;
 }
 
 QString plainToolTip(const QString& text) {
-    if (text.isEmpty())
-        return {};
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    if (!Qt::mightBeRichText(text))
+        return text;
+    // Qt takes a tooltip for markup when its first line holds "&lt;" or a
+    // known tag at its first "<". A word joiner (no width, nothing to see)
+    // after each "&" and the first "<" of that line makes it plain text.
+    QString shown = text;
+    constexpr QChar wordJoiner(0x2060);
+    for (qsizetype i = 0; i < shown.size() && shown[i] != u'\n'; ++i) {
+        if (shown[i] != u'&' && shown[i] != u'<')
+            continue;
+        const bool tag = shown[i] == u'<';
+        shown.insert(++i, wordJoiner);
+        if (tag)
+            break;
+    }
+    return shown;
 }
 
 QString nameToolTip(const QString& text) {
-    const QString shown = oneLine(text);
-    // Plain text keeps to one line unless it is wider than the screen; Qt
-    // wraps it then.
-    if (!Qt::mightBeRichText(shown))
-        return shown;
-    // A text Qt would take for markup is escaped, its spaces kept, on one line
-    // when it fits the screen (a tip's frame and margins included).
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int frame = QApplication::style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth);
-    const bool fits = screen == nullptr ||
-                      QFontMetrics(QToolTip::font()).horizontalAdvance(shown) + 4 * frame + 3 <=
-                          screen->geometry().width();
-    return (fits ? QStringLiteral("<p style='white-space:pre'>")
-                 : QStringLiteral("<p style='white-space:pre-wrap'>")) +
-           shown.toHtmlEscaped() + QStringLiteral("</p>");
+    return plainToolTip(oneLine(text));
 }
 
 QString inlineBold(const QString& text) {

@@ -25,12 +25,13 @@ QString eachLine(const QString& text);
 QString elidedLine(const QString& text, const QFontMetricsF& metrics, Qt::TextElideMode mode,
                    qreal width);
 
-// Text for a tooltip, shown as written (never as markup) and wrapping at
-// spaces; an empty text gives an empty tooltip, which shows none.
+// Text for a tooltip (and, through it, the description assistive tools read),
+// plain text shown as written: never as markup, on one line unless it is
+// wider than the screen (or holds line feeds). An empty text gives an empty
+// tooltip, which shows none.
 QString plainToolTip(const QString& text);
 
-// The tooltip of a name or path: shown as oneLine shows it, as written (never
-// as markup), on one line unless it is wider than the screen.
+// The tooltip of a name or path: plainToolTip of the name as oneLine shows it.
 QString nameToolTip(const QString& text);
 
 // Rich text for a label from a text whose parts between double asterisks are

@@ -10,8 +10,38 @@ class QWidget;
 // made. Other windows (dialogs, menus) are left out; a widget that hands its
 // focus to a child of its own stands for that child.
 QList<QWidget*> tabStopsInReadingOrder(QWidget* root);
+// The first of them; nullptr when there is none.
+QWidget* firstTabStop(QWidget* root);
 
 // Puts the Tab stops of a window in reading order. New widgets join the end of
-// their window's Tab order, wherever they lie: a view that makes widgets after
-// the window is built calls this on its window once they are in their layout.
+// their window's Tab order, wherever they lie. This pass goes over the whole
+// window: it suits a window being built; a view that adds or removes widgets
+// later links them with linkIntoTabOrder instead.
 void keepTabOrderInReadingOrder(QWidget* widget);
+
+// Links the Tab stops inside `added` (itself included), a widget just placed
+// in its layout, into its window's Tab order where reading order puts them:
+// right before `next`, the stop that follows them in reading order, after the
+// stop now in front of that one. The rest of the order stays as it is, so the
+// cost is that of reaching the two neighbours, not of a pass over the window.
+// Without `next`, it is looked for from `added` on (nextTabStopInReadingOrder).
+// The window's other stops are expected in reading order: link several new
+// widgets last one first. A widget leaves the order by itself when it is
+// deleted or leaves its window (removeFromWindow).
+void linkIntoTabOrder(QWidget* added, QWidget* next = nullptr);
+
+// Takes a widget that a view no longer shows out of its layout and its window
+// at once, its Tab stops with it, and deletes it once the event being handled
+// (which may come from one of its controls) is over. Until then it would
+// still stand in the reading order, after every widget its layout places.
+void removeFromWindow(QWidget* widget);
+
+// The first Tab stop after `widget` in its window's reading order, its own
+// stops left out: found from the widget's place in its layouts outwards. The
+// window's first stop when none follows (the order goes round), nullptr when
+// the window has no other stop.
+QWidget* nextTabStopInReadingOrder(QWidget* widget);
+
+// The nearest Tab stop outside `scope` before the stops of `scope` in the Tab
+// order that is shown and enabled: where Shift+Tab leads from its first stop.
+QWidget* shownTabStopBefore(QWidget* scope);

@@ -8,6 +8,59 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+bool breaksWords(QChar c) {
+    return c.isSpace(); // the line separator that stands for a line feed included
+}
+
+// Whether a break right after the slash before `at` leaves some of the word
+// (from `start`) before it: not after the slashes a path or address starts with.
+bool leavesSomeOfTheWord(const QString& text, int start, int at) {
+    for (int i = start; i < at - 1; ++i) {
+        if (text[i].isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void layOutWrappedLine(QTextLine& line, const QString& text, const QFontMetricsF& metrics,
+                       qreal width) {
+    line.setLineWidth(width);
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    // Only a break inside a word is looked at again.
+    if (end <= start || end >= text.size() || breaksWords(text[end - 1]) || breaksWords(text[end]))
+        return;
+    int wordStart = end;
+    while (wordStart > 0 && !breaksWords(text[wordStart - 1]))
+        --wordStart;
+    int wordEnd = end;
+    while (wordEnd < text.size() && !breaksWords(text[wordEnd]))
+        ++wordEnd;
+    if (!QStringView(text).mid(wordStart, wordEnd - wordStart).contains(u'/'))
+        return;
+    const bool startsHere = wordStart <= start;
+    const int from = std::max(wordStart, start);
+    if (!startsHere && metrics.horizontalAdvance(text.mid(from, wordEnd - from)) <= width) {
+        line.setNumColumns(wordStart - start); // the whole path on the next line
+        return;
+    }
+    // After the last slash that fits on this line.
+    for (int at = end; at > from; --at) {
+        if (text[at - 1] == u'/' && text[at] != u'/' && leavesSomeOfTheWord(text, wordStart, at)) {
+            line.setNumColumns(at - start);
+            return;
+        }
+    }
+    // No slash to break at here: the path starts on the next line, unless it
+    // already starts this one.
+    if (!startsHere)
+        line.setNumColumns(wordStart - start);
+}
+
 QList<WrappedText::Line> WrappedText::lines() const {
     QList<Line> result;
     if (width <= 0 || text.isEmpty())
@@ -30,7 +83,7 @@ QList<WrappedText::Line> WrappedText::lines() const {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
+        layOutWrappedLine(line, source, metrics, width);
         if (result.size() == limit) {
             leftOver = true;
             break;

@@ -6,10 +6,23 @@
 
 class QPainter;
 
-// Text wrapped into a box of a given width: at word boundaries, or anywhere
-// when one word is wider than the box, and never taller than the box or more
-// lines than asked. When the text does not fit, its last shown line ends in
-// "…". Explicit line breaks start a new line.
+class QFontMetricsF;
+class QTextLine;
+
+// Lays out a line of a QTextLayout at a width, as every wrapping text of the
+// windows breaks: at word boundaries, or anywhere inside a word wider than
+// the line. A path or an address (a word that holds a slash) is never broken
+// where it fits a line of its own: it starts the next line instead. Where it
+// does not fit, it breaks only after one of its slashes (not the ones it
+// starts with), and anywhere only inside a part between slashes that is
+// itself wider than the line. text is the layout's text.
+void layOutWrappedLine(QTextLine& line, const QString& text, const QFontMetricsF& metrics,
+                       qreal width);
+
+// Text wrapped into a box of a given width, lines broken as
+// layOutWrappedLine breaks them, and never taller than the box or more lines
+// than asked. When the text does not fit, its last shown line ends in "…".
+// Explicit line breaks start a new line.
 struct WrappedText {
     QString text;
     QFont font;

@@ -42,7 +42,7 @@ void WrappingLabel::setSelectable(bool selectable) {
     selection_.setEnabled(selectable);
 }
 
-int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
+void WrappingLabel::prepare(QTextLayout& layout) const {
     QString shown = text();
     shown.replace(u'\n', QChar::LineSeparator); // the same length: positions stay
     layout.setText(shown);
@@ -51,11 +51,16 @@ int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     layout.setTextOption(option);
-    const qreal spacing = QFontMetricsF(font()).lineSpacing();
+}
+
+int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
+    const QString& shown = layout.text();
+    const QFontMetricsF metrics(font());
+    const qreal spacing = metrics.lineSpacing();
     int lines = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
+        layOutWrappedLine(line, shown, metrics, std::max<qreal>(width, 1));
         line.setPosition(QPointF(0, lines * spacing));
         ++lines;
     }
@@ -63,14 +68,60 @@ int WrappingLabel::layOut(QTextLayout& layout, qreal width) const {
     return lines;
 }
 
+WrappingLabel::Measures& WrappingLabel::measures() const {
+    if (cache_.text != text() || cache_.font != font()) {
+        cache_ = Measures();
+        cache_.text = text();
+        cache_.font = font();
+    }
+    return cache_;
+}
+
+const QTextLayout& WrappingLabel::linesAt(qreal width) const {
+    Measures& known = measures();
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    if (!known.shaped || known.shapedAlignment != horizontal ||
+        known.shapedDirection != layoutDirection()) {
+        // Shaped once for its text, font, alignment and direction; laid out
+        // in lines again for each width, which is much cheaper.
+        auto layout = std::make_shared<QTextLayout>();
+        layout->setCacheEnabled(true); // keeps the shaped text between layouts
+        prepare(*layout);
+        known.shaped = std::move(layout);
+        known.shapedAlignment = horizontal;
+        known.shapedDirection = layoutDirection();
+        known.laidOutWidth = -1;
+    }
+    if (known.laidOutWidth != width) {
+        layOut(*known.shaped, width);
+        known.laidOutWidth = width;
+    }
+    return *known.shaped;
+}
+
 int WrappingLabel::lineCountForWidth(int width) const {
     const QMargins m = contentsMargins();
-    const int inner = width - m.left() - m.right();
-    if (cache_.width != inner || cache_.text != text() || cache_.font != font()) {
-        QTextLayout layout;
-        cache_ = {text(), font(), inner, layOut(layout, inner)};
+    // Stored one above the width: a stored 0 is an empty place.
+    const int key = std::max(width - m.left() - m.right(), 0) + 1;
+    Measures& known = measures();
+    for (const auto& [at, lines] : known.lines) {
+        if (at == key)
+            return lines;
     }
-    return cache_.lines;
+    const int lines = linesAt(key - 1).lineCount();
+    known.lines[known.next] = {key, lines};
+    known.next = (known.next + 1) % known.lines.size();
+    return lines;
+}
+
+QStringList WrappingLabel::linesForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    const QTextLayout& layout = linesAt(width - m.left() - m.right());
+    const int count = layout.lineCount();
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()));
+    return lines;
 }
 
 int WrappingLabel::linesHeight(int lines) const {
@@ -90,13 +141,17 @@ int WrappingLabel::heightForWidth(int width) const {
 }
 
 int WrappingLabel::naturalWidth() const {
-    QTextLayout layout;
-    const int lines = layOut(layout, unbounded);
+    Measures& known = measures();
+    if (known.natural >= 0)
+        return known.natural;
+    const QTextLayout& layout = linesAt(unbounded);
+    const int lines = layout.lineCount();
     qreal widest = 0;
     for (int i = 0; i < lines; ++i)
         widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
     // Whole pixels rounded up: a width rounded down would wrap the text it fits.
-    return int(std::ceil(widest)) + 1;
+    known.natural = int(std::ceil(widest)) + 1;
+    return known.natural;
 }
 
 QSize WrappingLabel::sizeHint() const {
@@ -117,8 +172,8 @@ QSize WrappingLabel::minimumSizeHint() const {
 
 int WrappingLabel::positionAt(QPointF point) const {
     const QRect box = contentsRect();
-    QTextLayout layout;
-    const int lines = layOut(layout, box.width());
+    const QTextLayout& layout = linesAt(box.width());
+    const int lines = layout.lineCount();
     if (lines == 0)
         return 0;
     const qreal spacing = QFontMetricsF(font()).lineSpacing();
@@ -137,8 +192,8 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect box = contentsRect();
-    QTextLayout layout;
-    const int lines = layOut(layout, box.width());
+    const QTextLayout& layout = linesAt(box.width());
+    const int lines = layout.lineCount();
     if (maximumLines_ > 0 && lines > maximumLines_) {
         // The lines that fit, the last one shortened.
         WrappedText shown;

@@ -13,6 +13,7 @@
 #include "model/Triage.h"
 #include "model/TriageRunner.h"
 #include "model/TriageStatus.h"
+#include "platform/FileManager.h"
 #include "platform/ScanTarget.h"
 #include "platform/Trash.h"
 
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -164,6 +166,10 @@ public:
 
     // How the AI requests run `claude`; only tests change it.
     void setClaudeOptions(ClaudeCLI::Options options) { claudeOptions_ = std::move(options); }
+    // How items are shown in the file manager; only tests change it.
+    using Revealer =
+        std::function<void(const QList<QByteArray>& paths, Platform::FileManager::RevealDone done)>;
+    void setRevealer(Revealer revealer) { revealer_ = std::move(revealer); }
 
 signals:
     void focusChanged();
@@ -181,6 +187,9 @@ signals:
     void hatchedKeysChanged();
     void advisorChanged();
     void triageChanged();
+    // Something the window tells in an alert: "Show in File Manager" that
+    // could show nothing, with why.
+    void alertRaised(const QString& title, const QString& message);
 
 private:
     // One run of moves to the Trash. While it runs it holds its model, so the
@@ -286,6 +295,10 @@ private:
     std::chrono::milliseconds noticeDuration_ = defaultNoticeDuration;
     std::unique_ptr<Deletion> deletion_;
     ClaudeCLI::Options claudeOptions_;
+    Revealer revealer_ = [](const QList<QByteArray>& paths,
+                            Platform::FileManager::RevealDone done) {
+        Platform::FileManager::reveal(paths, std::move(done));
+    };
     std::unordered_map<DiskCore::NodeIndex, FolderAdvice> adviceCache_;
     std::list<AdviceRequest> adviceRequests_;
     std::optional<std::uint64_t> adviceTask_; // the request the sheet waits for

@@ -65,21 +65,19 @@ void MainViewModel::collectAll(const std::vector<NodeIndex>& nodes) {
     std::int64_t added = 0;
     std::int64_t skipped = 0;
     std::uint64_t bytes = 0;
+    // Each node by the rules of collect, in order; the Collector changes once
+    // for the whole list, and its readers hear of it once.
+    Collector changed = collector_;
     for (const NodeIndex node : nodes) {
-        if (!isNode(node)) {
-            ++skipped;
-            continue;
-        }
-        Collector changed = collector_;
-        const Collector::AddResult result = changed.add(node, *tree_, policy_);
-        setCollector(std::move(changed));
-        if (result.kind == Collector::AddResult::Kind::added) {
+        if (isNode(node) &&
+            changed.add(node, *tree_, policy_).kind == Collector::AddResult::Kind::added) {
             ++added;
             bytes += tree_->size(node);
         } else {
             ++skipped;
         }
     }
+    setCollector(std::move(changed));
     QString text = QStringLiteral("Added ") + itemCountPhrase(added) + QStringLiteral(" (") +
                    formattedByteCount(bytes) + QStringLiteral(") to the Collector");
     if (skipped > 0) {
@@ -126,8 +124,17 @@ void MainViewModel::dontSuggestAgain(NodeIndex node) {
 void MainViewModel::revealInFinder(NodeIndex node) {
     if (!isNode(node))
         return;
-    if (const std::optional<DiskCore::FileURL> url = tree_->url(node))
-        Platform::FileManager::reveal({QByteArray::fromStdString(url->path)});
+    const std::optional<DiskCore::FileURL> url = tree_->url(node);
+    if (!url)
+        return;
+    // The outcome comes later, through the event loop; the model may be gone by then.
+    revealer_({QByteArray::fromStdString(url->path)},
+              [self = weak_from_this()](const Platform::FileManager::RevealOutcome& outcome) {
+                  const std::shared_ptr<MainViewModel> model = self.lock();
+                  if (model && outcome.route == Platform::FileManager::RevealRoute::none)
+                      emit model->alertRaised(Platform::FileManager::failureTitle(),
+                                              outcome.problem);
+              });
 }
 
 void MainViewModel::requestDeletion() {
@@ -219,11 +226,12 @@ void MainViewModel::finishDeletion() {
     }
 
     tree_->remove(run->removed);
+    // The moved items and those inside them leave the Collector in one change.
+    Collector remaining = collector_;
     for (const NodeIndex node : run->removed)
-        removeFromCollector(node);
-    Collector pruned = collector_;
-    pruned.prune(*tree_);
-    setCollector(std::move(pruned));
+        remaining.remove(node);
+    remaining.prune(*tree_);
+    setCollector(std::move(remaining));
     DiskCore::SafeSet marks = safeSet_;
     marks.prune(*tree_);
     assignSafeSet(std::move(marks));

@@ -17,15 +17,30 @@ namespace FileManager {
 // parent folders were opened instead, or neither could be done.
 enum class RevealRoute { fileManager, parentFolders, none };
 
-// Opens one folder (raw path bytes) in the user's preferred application;
-// true when that could be started.
-using FolderOpener = std::function<bool(const QByteArray& folder)>;
-using RevealDone = std::function<void(RevealRoute)>;
+struct RevealOutcome {
+    RevealRoute route = RevealRoute::none;
+    // For route none: why neither way showed the items, in words for the
+    // user (what the file manager's service answered, and why each folder
+    // did not open). Empty otherwise.
+    QString problem;
+};
+
+// Called once a folder is open (or on its way): with an empty text, or with
+// why it could not be opened, in words for the user.
+using FolderOpened = std::function<void(const QString& problem)>;
+// Opens one folder (raw path bytes) in the user's preferred application and
+// calls back once it knows how that went (at once or later, through the
+// calling thread's event loop).
+using FolderOpener = std::function<void(const QByteArray& folder, FolderOpened done)>;
+using RevealDone = std::function<void(const RevealOutcome&)>;
+
+// The title of the alert that tells of a reveal that showed nothing.
+QString failureTitle();
 
 // Asks the file manager on the session bus to show the items (paths are raw
 // file-system bytes) with the items selected. When no file manager answers (no
 // bus, no service, an error or no reply within a couple of seconds) the parent
-// folders are opened instead. Returns at once; the answer arrives through the
+// folders are opened instead. Returns at once; the outcome arrives through the
 // calling thread's event loop, which then calls done (when given).
 void reveal(const QList<QByteArray>& paths, RevealDone done = {});
 
@@ -34,8 +49,11 @@ void reveal(const QList<QByteArray>& paths, RevealDone done = {});
 void reveal(const QList<QByteArray>& paths, const QDBusConnection& bus,
             const FolderOpener& openFolder, int timeoutMs, RevealDone done);
 
-// Opens a folder through xdg-open, without waiting for it.
-bool openFolder(const QByteArray& folder);
+// Opens a folder through xdg-open, found on the PATH. It counts as opened
+// when xdg-open ends successfully or still runs after waitMs (it may run the
+// opening program until that ends, which is left running); it fails when
+// xdg-open cannot be started or ends with an error before then.
+void openFolder(const QByteArray& folder, FolderOpened done, int waitMs = 3000);
 
 // The file URI of a path (raw bytes, percent-encoded as URIs need).
 QString fileUri(const QByteArray& path);

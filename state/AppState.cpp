@@ -62,6 +62,16 @@ AppState::AppState(Services services, QObject* parent)
     if (!services_.aiRequiresNewerSystem)
         services_.aiRequiresNewerSystem = ClaudeCLI::requiresNewerMacOS;
 
+    // The open result's alerts are the window's.
+    connect(this, &AppState::mainChanged, this, [this] {
+        disconnect(mainAlerts_);
+        if (main_)
+            mainAlerts_ = connect(main_.get(), &MainViewModel::alertRaised, this,
+                                  [this](const QString& title, const QString& message) {
+                                      setAlert(AppAlert::make(title, message));
+                                  });
+    });
+
     volumes_ = services_.volumes();
     hasFullDiskAccess_ = services_.fullDiskAccess();
     if (services_.watchMounts)

@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/FocusKeeper.h"
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/Symbols.h"
@@ -264,9 +265,13 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     footer->addLayout(buttons);
     layout->addLayout(footer);
 
-    // Return presses "Close" while it is the default, but a focused button
-    // takes Return itself.
     reveal_->setVisible(tree.url(node).has_value());
+    // Return presses "Close" (while the request runs, "Cancel"), but a button
+    // the user moved the focus to takes Return itself. The sheet opens with
+    // the focus on that button, never on one that acts.
+    close_->setDefault(true);
+    close_->setFocus(Qt::OtherFocusReason);
+    keepKeyboardFocus(this);
 
     connect(askAgain_, &QPushButton::clicked, this, [this] { model_->askAI(state_.node, true); });
     connect(reveal_, &QPushButton::clicked, this, [this] { model_->revealInFinder(state_.node); });
@@ -326,6 +331,12 @@ void AdvisorSheet::showPhase() {
     if (shown_ == shown)
         return;
     shown_ = shown;
+    // While the request runs the focus rests on "Cancel", which becomes
+    // "Close" with the answer; the user may have moved it meanwhile to a
+    // button that stays. It moves before a button it is on hides.
+    const QWidget* focused = focusWidget();
+    if (!focused || (shown.phase.isLoading() && focused != reveal_))
+        close_->setFocus(Qt::OtherFocusReason);
     switch (shown.phase.kind) {
     case PhaseKind::loading:
         scroll_->setWidget(loadingContent());
@@ -349,7 +360,6 @@ void AdvisorSheet::updateButtons() {
                          !model_->policy().reason(state_.node, model_->tree()) &&
                          !model_->collector().contains(state_.node));
     close_->setText(loading ? tr("Cancel") : tr("Close"));
-    close_->setDefault(!loading);
 }
 
 AdvisorSheetPresenter::AdvisorSheetPresenter(std::shared_ptr<MainViewModel> model, QWidget* window)

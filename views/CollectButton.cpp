@@ -16,9 +16,17 @@ CollectButton::CollectButton(MainViewModel& vm, DiskCore::NodeIndex node, QWidge
 
 void CollectButton::follow() {
     const CollectLook look = CollectLook::of(vm_, node_);
-    setSymbol(look.symbol);
-    setSymbolColor(look.color);
+    // Every change of the Collector reaches every toggle: only what changed
+    // is set (a new name is announced to assistive tools, a new look painted).
+    const bool first = !shown_;
+    if (first || look.symbol != shown_->symbol)
+        setSymbol(look.symbol);
+    if (first || look.color != shown_->color)
+        setSymbolColor(look.color);
     setEnabled(look.enabled);
-    setPlainToolTip(this, look.toolTip);
-    setAccessibleName(look.accessibleName);
+    if (first || look.toolTip != shown_->toolTip)
+        setPlainToolTip(this, look.toolTip);
+    if (first || look.accessibleName != shown_->accessibleName)
+        setAccessibleName(look.accessibleName);
+    shown_ = look;
 }

@@ -2,6 +2,9 @@
 
 #include "core/NodeTypes.h"
 #include "kit/SymbolButton.h"
+#include "views/NodeText.h"
+
+#include <optional>
 
 class MainViewModel;
 
@@ -19,4 +22,5 @@ private:
 
     MainViewModel& vm_;
     DiskCore::NodeIndex node_;
+    std::optional<CollectLook> shown_; // as last set
 };

@@ -1,6 +1,7 @@
 #include "views/CollectorBar.h"
 
 #include "kit/Controls.h"
+#include "kit/KeyedWidgets.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
@@ -61,6 +62,8 @@ CollectorBar::CollectorBar(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     followNotice();
 }
 
+CollectorBar::~CollectorBar() = default;
+
 QWidget* CollectorBar::makeNotice() {
     auto* box = new Tinted;
     box->fill = [] { return withAlpha(uiColor(UiColor::orange), 0.1); };
@@ -107,6 +110,16 @@ QWidget* CollectorBar::makeBar() {
     contents_->addWidget(hint_);
     chipArea_ = new QScrollArea;
     makeSidewaysRow(chipArea_);
+    chipRow_ = new QWidget;
+    auto* chipLayout = rowLayout(chipRow_, 6);
+    chipLayout->addStretch(1);
+    chipArea_->setWidget(chipRow_);
+    chipRow_->setAutoFillBackground(false); // setWidget turns it on
+    chips_ = std::make_unique<KeyedWidgets>(
+        chipLayout, KeyedWidgets::Parts{[this](KeyedWidgets::Key node) -> QWidget* {
+                                            return new CollectorChip(*vm_, NodeIndex(node));
+                                        },
+                                        {}});
     contents_->addWidget(chipArea_);
     contents_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     contents_->setMinimumWidth(40);
@@ -172,49 +185,25 @@ void CollectorBar::followCollector() {
     tray_->setSymbol(collector.isEmpty() ? Symbol::tray : Symbol::trayFull);
     total_->setText(formattedByteCount(collector.totalSize(vm_->tree())));
     delete_->setEnabled(!collector.isEmpty());
-    // A remove button pressed from the keyboard hands the focus on to the chip
-    // now in its place.
-    std::optional<std::size_t> focusedChip;
-    if (chips_) {
-        const std::vector<CollectorChip*> old = chipsShown();
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (old[i]->removeButton()->hasFocus())
-                focusedChip = i;
-        }
-        // A chip's own remove button may have sent this change.
-        chipArea_->takeWidget();
-        chips_->hide();
-        chips_->deleteLater();
-        chips_ = nullptr;
-    }
-    if (collector.isEmpty()) {
+    // Only the chips of items that came or went change. A remove button
+    // pressed from the keyboard hands the focus on to the chip now in its
+    // place; after the last chip, to what comes before the bar.
+    // The row shows first: chips made in a shown row are shown once.
+    if (!collector.isEmpty())
+        contents_->setCurrentWidget(chipArea_);
+    const bool focusLeft = chips_->update({collector.items().begin(), collector.items().end()});
+    if (collector.isEmpty())
         contents_->setCurrentWidget(hint_);
-        return;
+    if (focusLeft) {
+        if (QWidget* before = shownTabStopBefore(this))
+            before->setFocus(Qt::OtherFocusReason);
     }
-    chips_ = new QWidget;
-    chips_->setAutoFillBackground(false);
-    auto* row = rowLayout(chips_, 6);
-    for (const NodeIndex node : collector.items())
-        row->addWidget(new CollectorChip(*vm_, node));
-    row->addStretch(1);
-    chipArea_->setWidget(chips_);
-    chips_->setAutoFillBackground(false); // setWidget turns it on
-    contents_->setCurrentWidget(chipArea_);
-    // Tab goes through the remove buttons, then on to "Delete…".
-    keepTabOrderInReadingOrder(this);
-    const std::vector<CollectorChip*> shown = chipsShown();
-    if (focusedChip && !shown.empty())
-        shown[std::min(*focusedChip, shown.size() - 1)]->removeButton()->setFocus(
-            Qt::OtherFocusReason);
 }
 
-std::vector<CollectorChip*> CollectorBar::chipsShown() const {
+std::vector<CollectorChip*> CollectorBar::chips() const {
     std::vector<CollectorChip*> shown;
-    if (chips_) {
-        for (CollectorChip* chip :
-             chips_->findChildren<CollectorChip*>(QString(), Qt::FindDirectChildrenOnly))
-            shown.push_back(chip);
-    }
+    for (QWidget* chip : chips_->widgets())
+        shown.push_back(static_cast<CollectorChip*>(chip));
     return shown;
 }
 
@@ -230,7 +219,7 @@ void CollectorBar::followDeletion() {
                 .arg(QString(QString::number(progress->total).size(), QLatin1Char('0')),
                      QString::number(progress->total))));
     }
-    for (CollectorChip* chip : chipsShown())
+    for (CollectorChip* chip : chips())
         chip->removeButton()->setEnabled(!progress);
 }
 

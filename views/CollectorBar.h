@@ -6,6 +6,7 @@
 #include <vector>
 
 class CollectorChip;
+class KeyedWidgets;
 class MainViewModel;
 class WrappingLabel;
 class QLabel;
@@ -26,13 +27,16 @@ class CollectorBar : public QWidget {
 
 public:
     explicit CollectorBar(std::shared_ptr<MainViewModel> vm, QWidget* parent = nullptr);
+    ~CollectorBar() override;
 
     QWidget* noticeBox() const { return noticeBox_; }
     QString noticeText() const;
     QWidget* dropArea() const { return bar_; }
     bool isTargeted() const { return targeted_; }
     QLabel* hint() const { return hint_; }
-    QWidget* chipRow() const { return chips_; }
+    QWidget* chipRow() const { return chipRow_; }
+    // The chips of the collected items, in the Collector's order.
+    std::vector<CollectorChip*> chips() const;
     QLabel* total() const { return total_; }
     QPushButton* deleteButton() const { return delete_; }
     QProgressBar* progress() const { return progress_; }
@@ -48,7 +52,6 @@ private:
     void followNotice();
     void followCollector();
     void followDeletion();
-    std::vector<CollectorChip*> chipsShown() const;
     void setTargeted(bool targeted);
     bool dropEvent(QEvent* event);
 
@@ -61,7 +64,9 @@ private:
     QStackedWidget* contents_;
     QLabel* hint_;
     QScrollArea* chipArea_;
-    QWidget* chips_ = nullptr;
+    QWidget* chipRow_;
+    // One chip per collected item, in the Collector's order.
+    std::unique_ptr<KeyedWidgets> chips_;
     QStackedWidget* trailing_;
     QLabel* total_;
     QPushButton* delete_;

@@ -98,6 +98,7 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
         togglePressRow_.reset();
         pressRow_.reset();
         showSelection();
+        startOnFirstRow();
         updateHeader();
     });
     connect(vm_.get(), &MainViewModel::selectionChanged, this, &ContentsList::showSelection);
@@ -181,6 +182,17 @@ void ContentsList::showSelection() {
         view_->selectionModel()->clearSelection();
     }
     syncing_ = false;
+}
+
+// A folder just opened has no selected row: its first row is current, so
+// that a list with the keyboard focus shows it and the arrows and Return
+// start there. Going up selects the folder left, which is current then.
+void ContentsList::startOnFirstRow() {
+    if (view_->currentIndex().isValid() || rows_->rowCount() == 0)
+        return;
+    const QModelIndex first = rows_->index(0);
+    view_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    view_->scrollTo(first);
 }
 
 void ContentsList::takeSelection() {

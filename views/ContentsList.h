@@ -22,9 +22,10 @@ class QMenu;
 // The "Contents" list of the sidebar: a header naming the focus with its size
 // and item count, then one row per child of the focus, largest first. A click
 // opens a folder and selects anything else; a double click or Return opens
-// the row (a file is shown in the file manager); the context menu acts on the
-// row it was asked for without moving the selection. Hover is shared with the
-// chart, rows drag onto the collector bar, and each row's toggle collects it.
+// the row (a file is shown in the file manager); an opened folder starts on
+// its first row; the context menu acts on the row it was asked for without
+// moving the selection. Hover is shared with the chart, rows drag onto the
+// collector bar, and each row's toggle collects it.
 class ContentsList : public QWidget {
     Q_OBJECT
 
@@ -46,6 +47,7 @@ private:
     void makeActions();
     void updateHeader();
     void showSelection();
+    void startOnFirstRow();
     void takeSelection();
     void showMenuAt(const QPoint& viewportPos);
     void hoverAt(const QPoint& viewportPos);

@@ -49,11 +49,19 @@ NodeIndex ContentsModel::nodeAt(int row) const {
     return children[static_cast<std::size_t>(row)];
 }
 
+// The rows are in the tree's order of children: a binary search finds a row
+// in a folder of a million as fast as in a small one. While the tree has
+// changed and the model not yet followed, a node may not be found.
 std::optional<int> ContentsModel::rowOf(NodeIndex node) const {
+    const DiskCore::FileTree& tree = vm_->tree();
+    if (node < 0 || node >= tree.count())
+        return std::nullopt;
     const auto& children = vm_->children();
     const auto end = children.begin() + std::min<std::ptrdiff_t>(rows_, children.size());
-    const auto it = std::find(children.begin(), end, node);
-    if (it == end)
+    const auto it =
+        std::lower_bound(children.begin(), end, node,
+                         [&tree](NodeIndex a, NodeIndex b) { return tree.sortsBefore(a, b); });
+    if (it == end || *it != node)
         return std::nullopt;
     return static_cast<int>(it - children.begin());
 }

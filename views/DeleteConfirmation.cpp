@@ -1,6 +1,7 @@
 #include "views/DeleteConfirmation.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/WrappingLabel.h"
@@ -70,4 +71,5 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     connect(move_, &QPushButton::clicked, this, [this] { vm_.confirmDeletion(); });
     buttons->addWidget(move_);
     column->addLayout(buttons);
+    keepKeyboardFocus(this);
 }

@@ -1,6 +1,8 @@
 #include "views/MainWindow.h"
 
 #include "kit/Alert.h"
+#include "kit/FocusKeeper.h"
+#include "kit/KeyButtons.h"
 #include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
@@ -15,7 +17,9 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QWindow>
 
 using Screen = AppState::Screen;
 
@@ -50,6 +54,10 @@ MainWindow::MainWindow(AppState& app, NeverSuggestStore& store)
                 if (state == Qt::ApplicationActive)
                     app_.checkFullDiskAccess();
             });
+    // A sheet or alert shadows this window's menus: every window the user
+    // turns to carries the Quit command as well.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::offerQuit);
+    keepKeyboardFocus(this);
     followScreen();
     followAlert();
 }
@@ -71,7 +79,7 @@ void MainWindow::makeMenus() {
                        [this] { openSettingsWindow(-1); });
     settings_->setMenuRole(QAction::PreferencesRole);
     quit_ = action(tr("Quit %1").arg(Platform::appName()), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                   [] { QCoreApplication::quit(); });
+                   [this] { quit(); });
     quit_->setMenuRole(QAction::QuitRole);
     chooseFolder_ = action(tr("Choose Folder…"), QKeySequence(Qt::CTRL | Qt::Key_O),
                            [this] { app_.chooseFolder(); });
@@ -87,6 +95,26 @@ void MainWindow::makeMenus() {
     scanMenu->addAction(chooseFolder_);
     scanMenu->addAction(rescan_);
     scanMenu->addAction(backToDisks_);
+}
+
+void MainWindow::offerQuit(QWindow* focused) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget != this && widget->windowHandle() == focused &&
+            (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+            !widget->actions().contains(quit_))
+            widget->addAction(quit_);
+    }
+}
+
+void MainWindow::quit() {
+    // Open sheets, panels and alerts end as their Cancel does (an AI request
+    // shown in one is ended with it), then the application quits.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    QCoreApplication::quit();
 }
 
 QWidget* MainWindow::page() const {
@@ -129,6 +157,12 @@ void MainWindow::followScreen() {
     pages_->setCurrentIndex(int(screen));
     shownScreen_ = screen;
     shownModel_ = showsModel(screen) ? model : nullptr;
+    // A new screen starts with the focus on its default button, or on no
+    // control: never, unseen, on its first one, which nobody chose.
+    if (QPushButton* button = defaultButtonIn(page))
+        button->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = focusWidget())
+        focused->clearFocus();
 }
 
 void MainWindow::replacePage(Screen screen, QWidget* page) {

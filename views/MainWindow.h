@@ -14,6 +14,7 @@ class MainViewModel;
 class NeverSuggestStore;
 class QAction;
 class QStackedWidget;
+class QWindow;
 class SettingsWindow;
 
 // The application's one main window. Its page follows the application
@@ -58,6 +59,10 @@ private:
     // The page of the result screen for a model.
     QWidget* makeMainPage(const std::shared_ptr<MainViewModel>& model);
     void makeMenus();
+    // Quits as the Quit command does: the open sheets and panels are
+    // cancelled first.
+    void quit();
+    void offerQuit(QWindow* focused);
     void followScreen();
     void followAlert();
     void replacePage(AppState::Screen screen, QWidget* page);

@@ -1,5 +1,6 @@
 #include "views/NeverSuggestSettings.h"
 
+#include "kit/Alert.h"
 #include "kit/Controls.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -117,8 +120,8 @@ NeverSuggestSettings::NeverSuggestSettings(NeverSuggestStore& store, FolderChoos
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(plainLabel(tr("Never Suggest Deleting"), TextStyle::title3, UiColor::label,
-                                 QFont::DemiBold));
+    const QString title = tr("Never Suggest Deleting");
+    column->addWidget(plainLabel(title, TextStyle::title3, UiColor::label, QFont::DemiBold));
     auto* explanation = plainLabel(
         tr("AI review will never mark these folders or anything inside them — for example "
            "caches you rely on. You can still delete them yourself. Folders Linux refused to "
@@ -127,6 +130,7 @@ NeverSuggestSettings::NeverSuggestSettings(NeverSuggestStore& store, FolderChoos
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
+    list_->setAccessibleName(title);
     list_->setAlternatingRowColors(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -212,8 +216,20 @@ QString NeverSuggestSettings::rowNote(int row) const {
 QMenu* NeverSuggestSettings::rowMenu(const QString& path) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("Show in File Manager"), this,
-                    [path] { Platform::FileManager::reveal({QFile::encodeName(path)}); });
+    menu->addAction(tr("Show in File Manager"), this, [this, path] {
+        Platform::FileManager::reveal(
+            {QFile::encodeName(path)}, [self = QPointer<NeverSuggestSettings>(this)](
+                                           const Platform::FileManager::RevealOutcome& outcome) {
+                if (!self || outcome.route != Platform::FileManager::RevealRoute::none)
+                    return;
+                // The message may quote a path: its controls show.
+                QMessageBox* alert =
+                    makeAlert(self->window(), QMessageBox::Warning,
+                              Platform::FileManager::failureTitle(), eachLine(outcome.problem));
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->open();
+            });
+    });
     menu->addAction(tr("Remove from List"), this, [this, path] { store_.remove(path); });
     return menu;
 }

@@ -81,7 +81,7 @@ protected:
 } // namespace
 
 SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidget* parent)
-    : QWidget(parent), vm_(vm), mark_(std::move(mark)) {
+    : QWidget(parent), vm_(vm), mark_(std::move(mark)), size_(vm_.tree().size(mark_.node)) {
     const DiskCore::FileTree& tree = vm_.tree();
     const NodeIndex node = mark_.node;
     setPlainToolTip(this, tr("Click to show it on the chart"));
@@ -98,8 +98,10 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
 
     auto* text = columnLayout(nullptr, 3);
     auto* title = rowLayout(nullptr, 6);
-    auto* name = new ElidedLabel(NodeText::name(tree, node), Qt::ElideMiddle);
+    // Each text is given after its font: it is measured once.
+    auto* name = new ElidedLabel(QString(), Qt::ElideMiddle);
     setUiFont(name, TextStyle::body, QFont::Medium);
+    name->setText(NodeText::name(tree, node));
     title->addWidget(name);
     title->addWidget(new CategoryTag(QString::fromStdString(mark_.category)));
     if (mark_.confidence == "medium") {
@@ -110,17 +112,17 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
     }
     title->addStretch(1);
     text->addLayout(title);
-    auto* path = new ElidedLabel(abbreviatingHome(NodeText::path(tree, node).value_or(QString())),
-                                 Qt::ElideMiddle);
+    auto* path = new ElidedLabel(QString(), Qt::ElideMiddle);
     setUiFont(path, TextStyle::caption, std::nullopt, true);
     setTextColor(path, UiColor::secondaryLabel);
+    path->setText(abbreviatingHome(NodeText::path(tree, node).value_or(QString())));
     text->addWidget(path);
     text->addWidget(wrappingLabel(eachLine(QString::fromStdString(mark_.reason)),
                                   TextStyle::caption, UiColor::secondaryLabel));
     row->addLayout(text, 1);
 
     auto* side = columnLayout(nullptr, 4);
-    QLabel* size = plainLabel(formattedByteCount(tree.size(node)), TextStyle::body);
+    QLabel* size = plainLabel(formattedByteCount(size_), TextStyle::body);
     side->addWidget(size, 0, Qt::AlignRight);
     auto* buttons = rowLayout(nullptr, 2);
     auto* never = new SymbolButton(Symbol::eyeSlash, UiColor::secondaryLabel, 16);

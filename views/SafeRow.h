@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
 class MainViewModel;
 class QAbstractButton;
 class QCheckBox;
@@ -18,6 +20,8 @@ public:
     SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidget* parent = nullptr);
 
     const DiskCore::SafeMark& mark() const { return mark_; }
+    // The folder's size as the row shows it.
+    std::uint64_t size() const { return size_; }
     QCheckBox* tick() const { return tick_; }
     QAbstractButton* neverButton() const { return never_; }
     QAbstractButton* collectButton() const { return collect_; }
@@ -39,6 +43,7 @@ protected:
 private:
     MainViewModel& vm_;
     DiskCore::SafeMark mark_;
+    std::uint64_t size_;
     QCheckBox* tick_;
     QAbstractButton* never_;
     QAbstractButton* collect_;

@@ -1,6 +1,7 @@
 #include "views/SafeToDeleteList.h"
 
 #include "kit/Controls.h"
+#include "kit/KeyedWidgets.h"
 #include "kit/Layouts.h"
 #include "kit/LinkButton.h"
 #include "kit/SymbolLabel.h"
@@ -33,9 +34,10 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
                                    QWidget* parent)
     : QWidget(parent), vm_(vm), openSettings_(std::move(openSettings)) {
     auto* layout = columnLayout(this);
-    auto* banner = new TriageBanner(vm_, this);
-    connect(banner, &TriageBanner::focusLeft, this, &SafeToDeleteList::focusContent);
-    layout->addWidget(banner);
+    banner_ = new TriageBanner(vm_, this);
+    // The banner tells once the review's state has settled, rows included.
+    connect(banner_, &TriageBanner::focusLeft, this, &SafeToDeleteList::takeFocusBack);
+    layout->addWidget(banner_);
     contentLayout_ = columnLayout(nullptr);
     layout->addLayout(contentLayout_, 1);
     layout->addWidget(separatorLine(this));
@@ -63,90 +65,88 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
     menu_->addAction(symbolIcon(Symbol::eyeSlash, uiColor(UiColor::secondaryLabel), 16),
                      tr("Don’t Suggest Again"), this, [this] { vm_.dontSuggestAgain(menuNode_); });
 
-    connect(&vm_, &MainViewModel::safeSetChanged, this, &SafeToDeleteList::rebuild);
-    connect(&vm_, &MainViewModel::triageChanged, this, [this] {
-        if (vm_.safeSet().isEmpty())
-            rebuild();
-    });
+    connect(&vm_, &MainViewModel::safeSetChanged, this, &SafeToDeleteList::followMarks);
+    connect(&vm_, &MainViewModel::triageChanged, this, &SafeToDeleteList::followReview);
     connect(&vm_, &MainViewModel::collectorChanged, this, &SafeToDeleteList::followCollector);
     connect(&vm_, &MainViewModel::deletionProgressChanged, this,
             &SafeToDeleteList::followCollector);
     connect(&vm_.neverSuggest(), &NeverSuggestStore::pathsChanged, this,
             &SafeToDeleteList::followNeverSuggest);
-    rebuild();
+    followMarks();
     followNeverSuggest();
 }
+
+SafeToDeleteList::~SafeToDeleteList() = default;
 
 QMenu* SafeToDeleteList::menuFor(NodeIndex node) {
     menuNode_ = node;
     return menu_;
 }
 
-void SafeToDeleteList::rebuild() {
-    // Where the keyboard focus is, to find it again in the new rows: the same
-    // control of the same folder's row, else the first control of the list.
+void SafeToDeleteList::followMarks() {
+    const std::vector<DiskCore::SafeMark> marks = vm_.safeSet().roots(vm_.tree());
+    if (!marks.empty() && !marksList_)
+        makeMarksList();
     QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = content_ && content_->isAncestorOf(focused);
-    std::optional<NodeIndex> focusedNode;
-    qsizetype focusedStop = 0;
-    for (SafeRow* row : rows_) {
-        if (hadFocus && row->isAncestorOf(focused)) {
-            focusedNode = row->mark().node;
-            focusedStop = tabStopsInReadingOrder(row).indexOf(focused);
-        }
+    const bool hadFocus = focused && ((marksList_ && marksList_->isAncestorOf(focused)) ||
+                                      (emptyState_ && emptyState_->isAncestorOf(focused)));
+    bool focusLeft = false;
+    if (rowList_) {
+        std::vector<KeyedWidgets::Key> nodes;
+        nodes.reserve(marks.size());
+        for (const DiskCore::SafeMark& mark : marks)
+            nodes.push_back(mark.node);
+        // A row that goes with the focus hands it to the same control of the
+        // row now in its place, or of the row before when it was the last.
+        focusLeft = rowList_->update(nodes);
+        rows_.clear();
+        for (QWidget* row : rowList_->widgets())
+            rows_.push_back(static_cast<SafeRow*>(row));
+        marksList_->setVisible(!marks.empty());
     }
-    // The old rows may hold the sender of this change ("Don't suggest again"):
-    // they go once its handling is over.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    rows_.clear();
-    chosenSize_ = nullptr;
-    addAll_ = nullptr;
-    content_ = vm_.safeSet().isEmpty() ? emptyState() : marksList();
-    contentLayout_->addWidget(content_);
-    content_->show(); // now, not on the next turn: it may take the focus
+    focusLeft = showEmptyState(marks.empty()) || focusLeft;
     followCollector();
-    keepTabOrderInReadingOrder(this);
-    if (!hadFocus)
+    if (hadFocus &&
+        (focusLeft || !QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()))
+        takeFocusBack();
+}
+
+void SafeToDeleteList::followReview() {
+    if (!vm_.safeSet().isEmpty() || !showEmptyState(true))
         return;
-    for (SafeRow* row : rows_) {
-        const QList<QWidget*> stops = tabStopsInReadingOrder(row);
-        if (row->mark().node == focusedNode && !stops.isEmpty()) {
-            stops[std::clamp<qsizetype>(focusedStop, 0, stops.size() - 1)]->setFocus(
-                Qt::OtherFocusReason);
-            return;
-        }
-    }
-    focusContent();
+    // "Find Junk with AI" pressed from the keyboard hands the focus on to the
+    // review's "Stop", as the banner's own buttons do.
+    if (QWidget* control = banner_->handOffControl())
+        control->setFocus(Qt::OtherFocusReason);
+    else
+        takeFocusBack();
 }
 
-void SafeToDeleteList::focusContent() {
-    // The banner and the rows may both change for one change of the review:
-    // the focus finds its place once both have.
-    if (!focusPending_) {
-        focusPending_ = true;
-        QMetaObject::invokeMethod(this, &SafeToDeleteList::takeFocusBack, Qt::QueuedConnection);
-    }
-}
-
-// A control of the banner or of the rows that is still shown keeps the focus;
-// else the first such control takes it, never the footer's link.
+// A control of the rows that is still shown keeps the focus; else the first
+// safe control takes it: never "Manage…", a review's button or a row's
+// "Don't suggest again".
 void SafeToDeleteList::takeFocusBack() {
-    focusPending_ = false;
-    const QWidget* focused = QApplication::focusWidget();
-    if (focused && focused != manage_ && isAncestorOf(focused) && focused->isVisible())
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->isVisible() && focused->isEnabled() &&
+        std::any_of(rows_.begin(), rows_.end(),
+                    [&](const SafeRow* row) { return row->isAncestorOf(focused); }))
         return;
-    for (QWidget* stop : tabStopsInReadingOrder(this)) {
-        if (stop != manage_ && stop->isVisibleTo(this) && stop->isEnabled()) {
-            stop->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (QWidget* control = firstSafeControl())
+        control->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* SafeToDeleteList::marksList() {
+QWidget* SafeToDeleteList::firstSafeControl() {
+    for (SafeRow* row : rows_) {
+        for (QWidget* control :
+             {static_cast<QWidget*>(row->tick()), static_cast<QWidget*>(row->collectButton())}) {
+            if (control->isVisible() && control->isEnabled())
+                return control;
+        }
+    }
+    return shownTabStopBefore(this);
+}
+
+void SafeToDeleteList::makeMarksList() {
     auto* box = new QWidget(this);
     auto* column = columnLayout(box);
 
@@ -158,20 +158,6 @@ QWidget* SafeToDeleteList::marksList() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     auto* rows = columnLayout(list, 2, {0, 6, 0, 6});
-    for (const DiskCore::SafeMark& mark : vm_.safeSet().roots(vm_.tree())) {
-        auto* row = new SafeRow(vm_, mark, !excluded_.contains(mark.node), list);
-        connect(row, &SafeRow::tickChanged, this, [this](NodeIndex node, bool on) {
-            if (on)
-                excluded_.erase(node);
-            else
-                excluded_.insert(node);
-            followCollector();
-        });
-        connect(row, &SafeRow::menuRequested, this,
-                [this](NodeIndex node, const QPoint& at) { menuFor(node)->popup(at); });
-        rows->addWidget(row);
-        rows_.push_back(row);
-    }
     rows->addStretch(1);
     scroll->setWidget(list);
     list->setBackgroundRole(QPalette::Base); // a list, like the contents list
@@ -191,7 +177,61 @@ QWidget* SafeToDeleteList::marksList() {
     connect(addAll_, &QPushButton::clicked, this, [this] { vm_.collectAll(chosen()); });
     footer->addWidget(addAll_);
     column->addLayout(footer);
-    return box;
+
+    contentLayout_->insertWidget(0, box);
+    marksList_ = box;
+    box->show();
+    linkIntoTabOrder(box);
+    rowList_ = std::make_unique<KeyedWidgets>(
+        rows, KeyedWidgets::Parts{
+                  [this](KeyedWidgets::Key node) -> QWidget* { return makeRow(NodeIndex(node)); },
+                  // A row shows its mark and its folder's size as they were
+                  // when it was made; after a change it is made again.
+                  [this](const QWidget* widget, KeyedWidgets::Key node) {
+                      const auto* row = static_cast<const SafeRow*>(widget);
+                      const auto& marks = vm_.safeSet().marks();
+                      const auto mark = marks.find(NodeIndex(node));
+                      return mark != marks.end() && row->mark() == mark->second &&
+                             row->size() == vm_.tree().size(NodeIndex(node));
+                  }});
+}
+
+SafeRow* SafeToDeleteList::makeRow(NodeIndex node) {
+    auto* row = new SafeRow(vm_, vm_.safeSet().marks().at(node), !excluded_.contains(node));
+    // Made at the width of the rows around it: its wrapping reason is laid
+    // out for that width once, not first for a width it never gets.
+    if (!rows_.empty())
+        row->resize(rows_.front()->width(), row->height());
+    connect(row, &SafeRow::tickChanged, this, [this](NodeIndex changed, bool on) {
+        if (on)
+            excluded_.erase(changed);
+        else
+            excluded_.insert(changed);
+        followCollector();
+    });
+    connect(row, &SafeRow::menuRequested, this,
+            [this](NodeIndex at, const QPoint& where) { menuFor(at)->popup(where); });
+    return row;
+}
+
+bool SafeToDeleteList::showEmptyState(bool shown) {
+    const std::pair<int, bool> state{int(vm_.triage().kind), ClaudeCLI::requiresNewerMacOS()};
+    bool hadFocus = false;
+    if (emptyState_ && (!shown || emptyStateFor_ != state)) {
+        hadFocus = emptyState_->isAncestorOf(QApplication::focusWidget());
+        // It may hold the sender of this change ("Find Junk with AI").
+        removeFromWindow(emptyState_);
+        emptyState_ = nullptr;
+        emptyStateFor_.reset();
+    }
+    if (!shown || emptyState_)
+        return hadFocus;
+    emptyState_ = emptyState();
+    emptyStateFor_ = state;
+    contentLayout_->addWidget(emptyState_);
+    emptyState_->show();
+    linkIntoTabOrder(emptyState_);
+    return hadFocus;
 }
 
 QWidget* SafeToDeleteList::emptyState() {
@@ -256,7 +296,14 @@ void SafeToDeleteList::followCollector() {
     for (const NodeIndex node : nodes)
         total += vm_.tree().size(node);
     chosenSize_->setText(formattedByteCount(total));
-    addAll_->setEnabled(!nodes.empty() && !vm_.deletionProgress());
+    const bool enabled = !nodes.empty() && !vm_.deletionProgress();
+    // "Add All" disables itself once it has collected every ticked row: the
+    // focus goes back to the rows before it would pass on to "Manage…".
+    if (!enabled && addAll_->hasFocus()) {
+        if (QWidget* control = firstSafeControl())
+            control->setFocus(Qt::OtherFocusReason);
+    }
+    addAll_->setEnabled(enabled);
 }
 
 void SafeToDeleteList::followNeverSuggest() {

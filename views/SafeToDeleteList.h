@@ -5,9 +5,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+class KeyedWidgets;
 class LinkButton;
 class MainViewModel;
 class QLabel;
@@ -15,11 +18,17 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class SafeRow;
+class TriageBanner;
 
 // The folders the AI review marked as safe to delete, largest first, under the
 // review's banner: each can be ticked into "Add All to Collector", which the
 // footer sums; without marks, what the review state says instead. Last, the
 // never-suggest list's footer with the way to manage it in Settings.
+//
+// The rows follow the marks in place: only the rows of marks that came, went
+// or changed are made or dropped. A control that goes or is disabled while it
+// has the keyboard focus hands it on within the list, never to a control that
+// starts a review or leaves for Settings.
 //
 // The unticked folders are this list's own state: they are forgotten when the
 // list goes (switching to "Contents" and back ticks every row again).
@@ -29,6 +38,7 @@ class SafeToDeleteList : public QWidget {
 public:
     SafeToDeleteList(MainViewModel& vm, std::function<void(int)> openSettings,
                      QWidget* parent = nullptr);
+    ~SafeToDeleteList() override;
 
     // The ticked folders that are not themselves in the Collector, largest first.
     std::vector<DiskCore::NodeIndex> chosen() const;
@@ -39,13 +49,21 @@ public:
     QMenu* menuFor(DiskCore::NodeIndex node);
 
 private:
-    void rebuild();
-    // Gives the keyboard focus, which the banner or the rows lost as they
-    // changed, to a control of the banner or the rows.
-    void focusContent();
-    void takeFocusBack();
-    QWidget* marksList();
+    void followMarks();
+    void followReview();
+    void makeMarksList();
+    // Shows or drops the empty state; answers whether a state that went had
+    // the keyboard focus.
+    bool showEmptyState(bool shown);
     QWidget* emptyState();
+    SafeRow* makeRow(DiskCore::NodeIndex node);
+    // Where the focus goes when its control went: the first control of the
+    // rows that neither drops a mark nor starts work (a tick box, else a
+    // collect toggle), else the control before the list.
+    QWidget* firstSafeControl();
+    // Gives the keyboard focus, which the banner or the rows lost as they
+    // changed, to that control, unless a control of the rows has it.
+    void takeFocusBack();
     void followCollector();
     void followNeverSuggest();
 
@@ -53,14 +71,19 @@ private:
     std::function<void(int)> openSettings_;
     std::set<DiskCore::NodeIndex> excluded_;
 
+    TriageBanner* banner_;
     QVBoxLayout* contentLayout_;
-    QWidget* content_ = nullptr;
+    // The rows with their footer, made with the first marks and kept.
+    QWidget* marksList_ = nullptr;
+    std::unique_ptr<KeyedWidgets> rowList_;
     std::vector<SafeRow*> rows_;
     QLabel* chosenSize_ = nullptr;
     QPushButton* addAll_ = nullptr;
+    // Shown while there are no marks; made again when its text changes.
+    QWidget* emptyState_ = nullptr;
+    std::optional<std::pair<int, bool>> emptyStateFor_; // review state, AI unavailable
     QLabel* neverText_;
     LinkButton* manage_;
-    bool focusPending_ = false;
 
     QMenu* menu_;
     DiskCore::NodeIndex menuNode_ = -1;

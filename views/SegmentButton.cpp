@@ -2,11 +2,14 @@
 
 #include "kit/UiColors.h"
 
+#include <QButtonGroup>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -20,6 +23,58 @@ SegmentButton::SegmentButton(const QString& text, Place place, QWidget* parent)
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            takeTabStop();
+    });
+}
+
+// The chosen part takes the Tab stop from the part chosen before, in its
+// place in the Tab order, and the keyboard focus if that part had it.
+void SegmentButton::takeTabStop() {
+    if (!group())
+        return;
+    // The Tab order leaves out a part without a focus policy: the policies
+    // change once this part has its place.
+    setFocusPolicy(Qt::TabFocus);
+    bool hadFocus = false;
+    for (QAbstractButton* part : group()->buttons()) {
+        if (part == this)
+            continue;
+        if (part->focusPolicy() & Qt::TabFocus)
+            QWidget::setTabOrder(part, this);
+        hadFocus = hadFocus || part->hasFocus();
+        part->setFocusPolicy(Qt::NoFocus);
+    }
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void SegmentButton::keyPressEvent(QKeyEvent* event) {
+    const bool left = event->key() == Qt::Key_Left;
+    const bool right = event->key() == Qt::Key_Right;
+    if ((!left && !right) || !group() ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // The nearest part on the arrow's side as it shows on screen (right to
+    // left too); none past the switch's ends.
+    const int here = mapToGlobal(QPoint()).x();
+    QAbstractButton* beside = nullptr;
+    int distance = 0;
+    for (QAbstractButton* part : group()->buttons()) {
+        if (part == this || !part->isVisible() || !part->isEnabled())
+            continue;
+        const int offset = part->mapToGlobal(QPoint()).x() - here;
+        if ((right ? offset > 0 : offset < 0) && (!beside || std::abs(offset) < distance)) {
+            beside = part;
+            distance = std::abs(offset);
+        }
+    }
+    if (beside)
+        beside->click();
+    event->accept();
 }
 
 QSize SegmentButton::sizeHint() const {

@@ -1,10 +1,12 @@
 #include "views/SettingsWindow.h"
 
+#include "kit/FocusKeeper.h"
 #include "kit/Symbols.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +76,13 @@ SettingsWindow::SettingsWindow(NeverSuggestStore& store,
     layout->addWidget(view_);
     connect(view_, &QTabWidget::currentChanged, this, &SettingsWindow::followTab);
     followTab();
+
+    // Closed with Escape and Ctrl+W, as the desktop's preference windows are.
+    auto* closeKeys = new QShortcut(this);
+    closeKeys->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeKeys->setContext(Qt::WindowShortcut);
+    connect(closeKeys, &QShortcut::activated, this, &QWidget::close);
+    keepKeyboardFocus(this);
 }
 
 void SettingsWindow::open(int tab, const QWidget* over) {

@@ -24,72 +24,124 @@ TriageBanner::TriageBanner(MainViewModel& vm, QWidget* parent) : QWidget(parent)
     follow();
 }
 
+std::optional<TriageBanner::Form> TriageBanner::formFor() const {
+    const TriageStatus& status = vm_.triage();
+    switch (status.kind) {
+    case TriageStatus::Kind::running:
+        return Form{status.kind, 0, {}};
+    case TriageStatus::Kind::finished:
+        if (status.failedBatches > 0 || !vm_.safeSet().isEmpty())
+            return Form{status.kind, status.failedBatches, {}};
+        return std::nullopt;
+    case TriageStatus::Kind::failed:
+        return Form{status.kind, 0, status.message};
+    case TriageStatus::Kind::idle:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void TriageBanner::follow() {
+    const std::optional<Form> form = formFor();
+    if (form && form == shown_) {
+        if (form->kind == TriageStatus::Kind::running)
+            showProgress();
+        return;
+    }
     // The old form may be the sender of this change (Stop, Run Again): it
     // goes once its own handling is over.
     const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
     if (content_) {
-        content_->hide();
-        content_->deleteLater();
+        removeFromWindow(content_);
         content_ = nullptr;
     }
-    const TriageStatus& status = vm_.triage();
-    QWidget* form = nullptr;
-    switch (status.kind) {
-    case TriageStatus::Kind::running:
-        form = running();
-        break;
-    case TriageStatus::Kind::finished:
-        if (status.failedBatches > 0 || !vm_.safeSet().isEmpty())
-            form = finished(status.failedBatches > 0);
-        break;
-    case TriageStatus::Kind::failed:
-        form = failed();
-        break;
-    case TriageStatus::Kind::idle:
-        break;
-    }
-    setVisible(form != nullptr);
-    QWidget* focus = nullptr;
+    shown_ = form;
+    progressText_ = nullptr;
+    progressBar_ = nullptr;
+    restart_ = nullptr;
+    QWidget* made = nullptr;
     if (form) {
+        switch (form->kind) {
+        case TriageStatus::Kind::running:
+            made = running();
+            break;
+        case TriageStatus::Kind::finished:
+            made = finished(form->failedBatches > 0);
+            break;
+        case TriageStatus::Kind::failed:
+            made = failed();
+            break;
+        case TriageStatus::Kind::idle:
+            break;
+        }
+    }
+    setVisible(made != nullptr);
+    if (made) {
         content_ = new QWidget(this);
         auto* column = columnLayout(content_);
-        column->addWidget(form);
+        column->addWidget(made);
         column->addWidget(separatorLine(content_));
         layout_->addWidget(content_);
         content_->show(); // now, not on the next turn: it may take the focus
-        keepTabOrderInReadingOrder(this);
-        focus = tabStopsInReadingOrder(content_).value(0);
+        linkIntoTabOrder(content_);
     }
     // A control pressed from the keyboard (Stop, Run Again, Retry) hands the
-    // focus to the form that replaces its own.
-    if (hadFocus && focus)
-        focus->setFocus(Qt::OtherFocusReason);
-    else if (hadFocus)
+    // focus to the form that replaces its own, unless that form's control
+    // would start a new review.
+    if (!hadFocus && !focusPending_)
+        return;
+    if (QWidget* control = handOffControl()) {
+        focusPending_ = false;
+        control->setFocus(Qt::OtherFocusReason);
+    } else if (!focusPending_) {
+        focusPending_ = true;
+        QMetaObject::invokeMethod(this, &TriageBanner::settleFocus, Qt::QueuedConnection);
+    }
+}
+
+void TriageBanner::settleFocus() {
+    if (!focusPending_)
+        return;
+    focusPending_ = false;
+    if (QWidget* control = handOffControl())
+        control->setFocus(Qt::OtherFocusReason);
+    else
         emit focusLeft();
 }
 
-QWidget* TriageBanner::running() {
+QWidget* TriageBanner::handOffControl() const {
+    if (!content_)
+        return nullptr;
+    QWidget* first = tabStopsInReadingOrder(content_).value(0);
+    return first == restart_ ? nullptr : first;
+}
+
+void TriageBanner::showProgress() {
     const TriageStatus& status = vm_.triage();
+    progressText_->setText(
+        tr("Claude is reviewing folders… %1 of %2").arg(status.done).arg(status.total));
+    progressBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(status.total, 1)));
+    progressBar_->setValue(
+        static_cast<int>(std::min(status.done, std::max<std::int64_t>(status.total, 1))));
+}
+
+QWidget* TriageBanner::running() {
     auto* form = new QWidget;
     auto* column = columnLayout(form, 6, {12, 12, 12, 12});
     auto* row = rowLayout(nullptr, 6);
     row->addWidget(new Spinner(16));
-    row->addWidget(
-        plainLabel(tr("Claude is reviewing folders… %1 of %2").arg(status.done).arg(status.total),
-                   TextStyle::callout),
-        1);
+    progressText_ = plainLabel({}, TextStyle::callout);
+    row->addWidget(progressText_, 1);
     auto* stop = new QPushButton(tr("Stop"));
     makeSmall(stop);
     connect(stop, &QPushButton::clicked, this, [this] { vm_.stopTriage(); });
     row->addWidget(stop);
     column->addLayout(row);
-    auto* bar = new QProgressBar;
-    bar->setTextVisible(false);
-    bar->setRange(0, static_cast<int>(std::max<std::int64_t>(status.total, 1)));
-    bar->setValue(static_cast<int>(std::min(status.done, std::max<std::int64_t>(status.total, 1))));
-    bar->setFixedHeight(6);
-    column->addWidget(bar);
+    progressBar_ = new QProgressBar;
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(6);
+    column->addWidget(progressBar_);
+    showProgress();
     return form;
 }
 
@@ -107,6 +159,7 @@ QWidget* TriageBanner::finished(bool failures) {
         row->addWidget(plainLabel(tr("Review finished."), TextStyle::callout), 1);
     }
     auto* again = new QPushButton(tr("Run Again"));
+    restart_ = again;
     makeSmall(again);
     connect(again, &QPushButton::clicked, this, [this] { vm_.startTriage(); });
     row->addWidget(again);
@@ -124,6 +177,7 @@ QWidget* TriageBanner::failed() {
     message->setSelectable(true);
     column->addWidget(message);
     auto* retry = new QPushButton(tr("Retry"));
+    restart_ = retry;
     connect(retry, &QPushButton::clicked, this, [this] { vm_.startTriage(); });
     column->addWidget(retry, 0, Qt::AlignLeft);
     return form;

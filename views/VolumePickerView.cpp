@@ -7,6 +7,7 @@
 #include "model/MainViewModel.h"
 #include "state/AppState.h"
 #include "views/FullDiskAccessBanner.h"
+#include "views/ScanButtons.h"
 #include "views/VolumeRows.h"
 
 #include <QEvent>
@@ -14,9 +15,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -24,16 +28,35 @@ namespace {
 constexpr int noteWidth = 520;
 constexpr int noteSpacing = 6;
 
-// Takes every item out of a layout; its widgets go once control returns to
-// the event loop (a button of one of them may be what is running now).
-void clear(QVBoxLayout* layout) {
+// Takes every item out of a layout and gives back its widgets, still shown.
+std::vector<QWidget*> takeAll(QVBoxLayout* layout) {
+    std::vector<QWidget*> widgets;
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget())
+            widgets.push_back(widget);
         delete item;
     }
+    return widgets;
+}
+
+// A row's buttons in the order it shows them, each with the accessor that
+// names its part ("Scan", "Scan + AI", "Rescan", "Open").
+using ButtonOf = QPushButton* (ScanButtons::*)() const;
+constexpr std::array<ButtonOf, 4> buttonParts = {&ScanButtons::rescanButton,
+                                                 &ScanButtons::openButton, &ScanButtons::scanButton,
+                                                 &ScanButtons::scanAIButton};
+
+std::vector<QPushButton*> shownButtons(const ScanButtons* buttons) {
+    std::vector<QPushButton*> shown;
+    for (const ButtonOf part : buttonParts) {
+        if (QPushButton* button = (buttons->*part)())
+            shown.push_back(button);
+    }
+    return shown;
+}
+
+bool canTakeFocus(const QPushButton* button) {
+    return button && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus);
 }
 
 } // namespace
@@ -134,8 +157,33 @@ QWidget* VolumePickerView::makeFooter() {
     return footer;
 }
 
+// The rows are made anew. A button of the old rows that has the keyboard
+// focus hands it to its counterpart in the new ones before the old rows hide
+// (hiding it first would send the focus on to "Choose Folder…"), and the list
+// stays where it was scrolled to.
 void VolumePickerView::rebuildList() {
-    clear(listLayout_);
+    const std::optional<ListFocus> focus = focusInList();
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    const std::vector<QWidget*> old = takeAll(listLayout_);
+    fillList();
+    for (int i = 0; i < listLayout_->count(); ++i) {
+        // Widgets added to a shown layout appear only later, and a widget
+        // not shown cannot take the focus.
+        if (QWidget* widget = listLayout_->itemAt(i)->widget())
+            widget->show();
+    }
+    if (focus)
+        restoreFocus(*focus);
+    // Their widgets go once control returns to the event loop (a button of
+    // one of them may be what is running now).
+    for (QWidget* widget : old) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void VolumePickerView::fillList() {
     volumeRows_.clear();
     recentRows_.clear();
     noVolumes_ = nullptr;
@@ -177,6 +225,73 @@ void VolumePickerView::rebuildList() {
     listLayout_->addStretch(1);
     // The rows come between the header and "Choose Folder…".
     keepTabOrderInReadingOrder(this);
+}
+
+std::vector<VolumePickerView::ListedRow> VolumePickerView::listedRows() const {
+    std::vector<ListedRow> rows;
+    for (const VolumeRow* row : volumeRows_)
+        rows.push_back({"volume " + AppState::standardizedPath(row->volume().url), row->buttons()});
+    for (const RecentFolderRow* row : recentRows_) {
+        rows.push_back(
+            {"folder " + AppState::standardizedPath(row->model()->target().url), row->buttons()});
+    }
+    return rows;
+}
+
+std::optional<VolumePickerView::ListFocus> VolumePickerView::focusInList() const {
+    // The window's focus, also while another window is active.
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !list_->isAncestorOf(focused))
+        return std::nullopt;
+    const std::vector<ListedRow> rows = listedRows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].buttons->isAncestorOf(focused))
+            continue;
+        ListFocus focus{{}, r, -1, -1};
+        for (const ListedRow& row : rows)
+            focus.keys.push_back(row.key);
+        for (std::size_t part = 0; part < buttonParts.size(); ++part) {
+            if ((rows[r].buttons->*buttonParts[part])() == focused)
+                focus.button = int(part);
+        }
+        const std::vector<QPushButton*> shown = shownButtons(rows[r].buttons);
+        focus.place = int(std::find(shown.begin(), shown.end(), focused) - shown.begin());
+        return focus;
+    }
+    return std::nullopt;
+}
+
+// The same button of the same row; when that row went away, the row that
+// came after it, else the one before. A row without that button offers the
+// one in the same place, else its first that can take the focus.
+void VolumePickerView::restoreFocus(const ListFocus& focus) {
+    std::vector<std::size_t> order{focus.row};
+    for (std::size_t r = focus.row + 1; r < focus.keys.size(); ++r)
+        order.push_back(r);
+    for (std::size_t r = focus.row; r-- > 0;)
+        order.push_back(r);
+    const std::vector<ListedRow> rows = listedRows();
+    for (const std::size_t r : order) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const ListedRow& row) {
+            return row.key == focus.keys[r];
+        });
+        if (found == rows.end())
+            continue;
+        const std::vector<QPushButton*> shown = shownButtons(found->buttons);
+        std::vector<QPushButton*> candidates;
+        if (focus.button >= 0)
+            candidates.push_back((found->buttons->*buttonParts[std::size_t(focus.button)])());
+        if (focus.place >= 0 && std::size_t(focus.place) < shown.size())
+            candidates.push_back(shown[std::size_t(focus.place)]);
+        candidates.insert(candidates.end(), shown.begin(), shown.end());
+        for (QPushButton* button : candidates) {
+            if (canTakeFocus(button)) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    chooseFolder_->setFocus(Qt::OtherFocusReason);
 }
 
 void VolumePickerView::followAccess() {

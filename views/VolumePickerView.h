@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class AppState;
@@ -11,6 +13,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RecentFolderRow;
+class ScanButtons;
 class VolumeRow;
 
 // The start screen: the mounted volumes with their usage, the recently
@@ -38,9 +41,27 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // A row of the list as the keyboard focus knows it: the volume's mount
+    // point or the remembered folder it shows, and its buttons.
+    struct ListedRow {
+        QString key;
+        ScanButtons* buttons;
+    };
+    // Which button of which row had the focus before the list was made anew.
+    struct ListFocus {
+        std::vector<QString> keys; // the rows then, in order
+        std::size_t row;
+        int button;
+        int place; // among the buttons its row showed
+    };
+
     QWidget* makeHeader();
     QWidget* makeFooter();
     void rebuildList();
+    void fillList();
+    std::vector<ListedRow> listedRows() const;
+    std::optional<ListFocus> focusInList() const;
+    void restoreFocus(const ListFocus& focus);
     void followAccess();
     void alignRefreshWithTitle();
     void fitNote();

@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/PlainText.h"
 #include "kit/Symbols.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,7 +44,15 @@ QHBoxLayout* cardRow(QWidget* card) {
     return row;
 }
 
-void addButtons(QHBoxLayout* row, ScanButtons* buttons) {
+// Every card has the same buttons: their names for assistive tools say which
+// volume or folder they act on, after the words they show.
+void addButtons(QHBoxLayout* row, ScanButtons* buttons, const QString& name) {
+    const QString quoted = QStringLiteral("“") + oneLine(name) + QStringLiteral("”");
+    for (QPushButton* button : {buttons->scanButton(), buttons->scanAIButton(),
+                                buttons->rescanButton(), buttons->openButton()}) {
+        if (button)
+            button->setAccessibleName(button->text() + QLatin1Char(' ') + quoted);
+    }
     // A spacer takes no spacing of its own: it adds to the row's.
     row->addSpacing(20 - row->spacing());
     row->addWidget(buttons);
@@ -117,7 +127,7 @@ VolumeRow::VolumeRow(Setup setup, QWidget* parent)
     const bool atRoot = Platform::pathFromFileURL(volume_.url) == "/";
     buttons_ = new ScanButtons({setup.recent, atRoot, setup.aiUnavailable, std::move(setup.scan),
                                 std::move(setup.scanAI), std::move(setup.open)});
-    addButtons(row, buttons_);
+    addButtons(row, buttons_, volume_.name);
 }
 
 RecentFolderRow::RecentFolderRow(std::shared_ptr<MainViewModel> vm, std::function<void()> open,
@@ -141,5 +151,5 @@ RecentFolderRow::RecentFolderRow(std::shared_ptr<MainViewModel> vm, std::functio
         {vm_, false, false, std::move(rescan), {}, [open = std::move(open)](const auto&) {
              open();
          }});
-    addButtons(row, buttons_);
+    addButtons(row, buttons_, vm_->target().name);
 }

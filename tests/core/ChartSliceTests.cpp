@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -343,7 +344,21 @@ TEST(SortedChildren, MatchesAStableSortOnLargeFolders) {
                     return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
                 });
         });
-        EXPECT_EQ(tree.sortedChildren(FileTree::root), expected) << count << " children";
+        const std::vector<NodeIndex>& sorted = tree.sortedChildren(FileTree::root);
+        EXPECT_EQ(sorted, expected) << count << " children";
+
+        // The order a binary search uses to find a child's place is the same.
+        const auto before = [&tree](NodeIndex a, NodeIndex b) { return tree.sortsBefore(a, b); };
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            ASSERT_TRUE(before(sorted[i - 1], sorted[i]) && !before(sorted[i], sorted[i - 1]))
+                << count << " children, place " << i;
+        }
+        for (std::size_t i = 0; i < sorted.size(); i += 1 + i / 8) {
+            ASSERT_EQ(std::lower_bound(sorted.begin(), sorted.end(), sorted[i], before) -
+                          sorted.begin(),
+                      std::ptrdiff_t(i))
+                << count << " children";
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #include "kit/Alert.h"
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/KeyedWidgets.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolButton.h"
 #include "kit/Symbols.h"
+#include "kit/TabOrder.h"
 #include "kit/UiColors.h"
 #include "kit/UiFont.h"
 #include "kit/WrappedText.h"
@@ -20,9 +22,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -120,7 +125,7 @@ TEST(PlainText, TextsOfSeveralLinesAndNameTooltipsShowControlsToo) {
     EXPECT_EQ(eachLine("Couldn’t open “" + rlo + "a\tb”:\nno access"),
               "Couldn’t open “‹RLO›a⇥b”:\nno access");
     const QString tip = nameToolTip("/home/" + rlo + "<b>x\n");
-    EXPECT_TRUE(tip.contains("/home/‹RLO›&lt;b&gt;x↵")) << tip.toStdString();
+    EXPECT_EQ(QString(tip).remove(QChar(0x2060)), "/home/‹RLO›<b>x↵") << tip.toStdString();
     EXPECT_FALSE(tip.contains(rlo));
     EXPECT_TRUE(nameToolTip(QString()).isEmpty());
 }
@@ -144,6 +149,32 @@ TEST(PlainText, ShorteningKeepsMarksWhole) {
             EXPECT_TRUE(text.startsWith(shown.first(cut)) && text.endsWith(shown.sliced(cut + 1)));
             EXPECT_TRUE(mode != Qt::ElideRight || cut == shown.size() - 1);
             EXPECT_TRUE(mode != Qt::ElideLeft || cut == 0);
+            // As much is kept as fits: one more piece on a side that grows
+            // (a character, or a mark whole) would not fit.
+            const QString head = shown.first(cut);
+            const QString tail = shown.sliced(cut + 1);
+            if (head.size() + tail.size() < text.size()) {
+                const auto piece = [&](qsizetype at, bool forward) {
+                    const QChar open = forward ? u'‹' : u'›';
+                    const QChar close = forward ? u'›' : u'‹';
+                    qsizetype end = at;
+                    if (text[at] == open)
+                        end = forward ? text.indexOf(close, at) : text.lastIndexOf(close, at);
+                    return forward ? text.sliced(at, end - at + 1) : text.sliced(end, at - end + 1);
+                };
+                const QString ellipsis(u'…');
+                if (mode != Qt::ElideLeft) {
+                    EXPECT_GT(metrics.horizontalAdvance(head + piece(head.size(), true) + ellipsis +
+                                                        tail),
+                              width);
+                }
+                if (mode != Qt::ElideRight) {
+                    EXPECT_GT(
+                        metrics.horizontalAdvance(
+                            head + ellipsis + piece(text.size() - tail.size() - 1, false) + tail),
+                        width);
+                }
+            }
         }
     }
     EXPECT_EQ(elidedLine(text, metrics, Qt::ElideMiddle, 1e6), text);
@@ -156,11 +187,25 @@ TEST(PlainText, ShorteningKeepsMarksWhole) {
     }
 }
 
-TEST(PlainText, ToolTipsShowMarkupAsWrittenAndEmptyShowsNone) {
+// A tooltip is plain text, so Qt neither wraps it narrowly as markup nor
+// shows markup it holds, and assistive tools read it as written: it differs
+// from the text only by joiners that have no width.
+TEST(PlainText, ToolTipsArePlainTextShowingMarkupAsWritten) {
     EXPECT_TRUE(plainToolTip(QString()).isEmpty());
-    const QString tip = plainToolTip("<b>x</b> %2");
-    EXPECT_TRUE(tip.contains("&lt;b&gt;x&lt;/b&gt; %2")) << tip.toStdString();
-    EXPECT_FALSE(tip.contains("<b>"));
+    const QString wordJoiner(QChar(0x2060));
+    for (const QString& text :
+         {QString("Back to Disks"), QString("<b>x</b> %2"), QString("  <p>a</p>"),
+          QString("a &lt;b> <i>c</i>"), QString("<!DOCTYPE html><p>a"),
+          QString("<?xml version='1.0'?><b>x"), QString("a < b\n<b>x</b>"),
+          QString("Some folders couldn’t be read. Run the app as a user who can read them "
+                  "to see everything.")}) {
+        const QString tip = plainToolTip(text);
+        EXPECT_FALSE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        EXPECT_EQ(QString(tip).remove(wordJoiner), text);
+        EXPECT_EQ(QFontMetricsF(QToolTip::font()).horizontalAdvance(tip),
+                  QFontMetricsF(QToolTip::font()).horizontalAdvance(text));
+    }
+    EXPECT_EQ(plainToolTip("Back to Disks"), "Back to Disks");
 }
 
 TEST(WrappedText, WrapsLongWordsAnywhereAndElidesTheLastLine) {
@@ -188,6 +233,95 @@ TEST(WrappedText, WrapsLongWordsAnywhereAndElidesTheLastLine) {
     EXPECT_EQ(wrapped.lines().size(), 1);
     wrapped.width = 0;
     EXPECT_TRUE(wrapped.lines().isEmpty());
+}
+
+// A path or an address in a wrapping text is never broken where it fits a
+// line, and else only after one of its slashes, or anywhere inside a part
+// between slashes that is itself wider than the line: in a painted text and
+// in a label alike, at every width.
+TEST(WrappedText, PathsAndAddressesBreakOnlyAfterASlashAndNotWhereTheyFitALine) {
+    const QString address = "https://docs.claude.com/en/docs/claude-code/setup";
+    const QString trash = "“/home/someone/.local/share/Trash”";
+    const QString wide = "“/srv/backups/" + QString(60, QChar('x')) + "/snap-shot-2024/a-b.tar”:";
+    const struct {
+        const char* name;
+        QString text;
+        QString path;
+    } cases[] = {
+        {"the install address",
+         "Claude Code isn’t installed. Install it from " + address +
+             ", sign in with your Claude account, then try again.",
+         address + ","},
+        {"a Trash path",
+         "The Trash folder " + trash +
+             " can’t be used: it is a link to a folder on another volume.",
+         trash},
+        {"a path with a part wider than a line", "Couldn’t move " + wide + " not permitted.", wide},
+    };
+    const QFont font = uiFont(TextStyle::body);
+    const QFontMetricsF metrics(font);
+    // A picture of the texts in a narrow column, for people to look at.
+    saveScreens(
+        [&] {
+            auto* column = new QWidget;
+            QVBoxLayout* lines = columnLayout(column, 12);
+            for (const auto& c : cases)
+                lines->addWidget(new WrappingLabel(c.text));
+            lines->setContentsMargins(8, 8, 8, 8);
+            column->setFixedSize(230, lines->totalHeightForWidth(230));
+            return column;
+        },
+        "wrapping-paths");
+    WrappingLabel label;
+    label.setFont(font);
+    label.setContentsMargins(0, 0, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = c.text.indexOf(c.path);
+        const qsizetype to = from + c.path.size();
+        ASSERT_GE(from, 0);
+        label.setText(c.text);
+        // From the least width a wrapping label takes.
+        for (int width = 70; width <= 800; width += 3) {
+            // Where the lines end: in the label, and (its lines trimmed) in the painted text.
+            std::vector<qsizetype> labelBreaks;
+            qsizetype at = 0;
+            for (const QString& line : label.linesForWidth(width))
+                labelBreaks.push_back(at += line.size());
+            std::vector<qsizetype> paintedBreaks;
+            at = 0;
+            for (const WrappedText::Line& line : WrappedText{c.text, font, qreal(width)}.lines()) {
+                at = c.text.indexOf(line.text, at) + line.text.size();
+                paintedBreaks.push_back(at);
+            }
+            for (const auto& breaks : {labelBreaks, paintedBreaks}) {
+                for (const qsizetype end : breaks) {
+                    if (end <= from || end >= to)
+                        continue;
+                    const QString shown = c.text.left(end).right(20) + "|" + c.text.mid(end, 20);
+                    // (Measured apart, a text may come out a little narrower than laid out.)
+                    EXPECT_GT(metrics.horizontalAdvance(c.path), width - 1)
+                        << "broken though it fits, at " << width << ": " << shown.toStdString();
+                    // After a slash, but after the slashes it starts with only
+                    // where the part they start does not fit; else inside a
+                    // part (with the slash after it) wider than the line.
+                    const auto fits = [&](qsizetype start, qsizetype slash) {
+                        const qsizetype stop = slash < 0 ? to : slash + 1;
+                        return metrics.horizontalAdvance(c.text.mid(start, stop - start)) <=
+                               width - 1;
+                    };
+                    const bool anythingBefore =
+                        c.text.mid(from, end - from).contains(QRegularExpression("[A-Za-z0-9]"));
+                    const bool afterSlash =
+                        c.text[end - 1] == '/' &&
+                        (anythingBefore || !fits(from, c.text.indexOf('/', end)));
+                    const qsizetype partStart = c.text.lastIndexOf('/', end - 1) + 1;
+                    EXPECT_TRUE(afterSlash || !fits(partStart, c.text.indexOf('/', end)))
+                        << "broken inside a part at " << width << ": " << shown.toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(WrappingLabel, TakesTheHeightOfItsLinesAtTheWidthItGets) {
@@ -386,6 +520,37 @@ TEST(UiFont, StylesScaleFromTheBodyFontAndFollowItsChanges) {
     QApplication::setFont(before);
 }
 
+// Its shortened line is kept between paints: after every change of text,
+// width, font or mode it is still the line made afresh for them.
+TEST(ElidedLabel, ShowsTheLineForItsCurrentTextWidthFontAndMode) {
+    ElidedLabel label(QString(255, QChar('L')), Qt::ElideMiddle);
+    label.resize(160, label.sizeHint().height());
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        Qt::TextElideMode mode;
+    } changes[] = {
+        {"none", [] {}, Qt::ElideMiddle},
+        {"text", [&] { label.setText("x" + QString(254, QChar('M'))); }, Qt::ElideMiddle},
+        {"width", [&] { label.resize(90, label.height()); }, Qt::ElideMiddle},
+        {"font", [&] { label.setFont(QFont(label.font().family(), 20)); }, Qt::ElideMiddle},
+        {"mode", [&] { label.setElideMode(Qt::ElideRight); }, Qt::ElideRight},
+        {"short text", [&] { label.setText("ab"); }, Qt::ElideRight},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        const QString before = label.shownText();
+        c.apply();
+        const QString line = oneLine(label.text());
+        const QFontMetricsF metrics(label.font());
+        const QString fresh = elidedLine(line, metrics, c.mode, label.contentsRect().width());
+        EXPECT_EQ(label.shownText(), fresh);
+        EXPECT_EQ(label.isElided(), fresh != line);
+        EXPECT_TRUE(c.change == std::string("none") || fresh != before) << fresh.toStdString();
+        EXPECT_EQ(label.sizeHint().width(), int(std::ceil(metrics.horizontalAdvance(line))) + 1);
+    }
+}
+
 TEST(ElidedLabel, ShortensInTheMiddleAndShowsTheWholeTextAsPlainTooltip) {
     const QString path = "/home/user/<b>x</b>/" + QString(300, QChar('a')) + "/%2/end.txt";
     ElidedLabel label(path, Qt::ElideMiddle);
@@ -395,7 +560,8 @@ TEST(ElidedLabel, ShortensInTheMiddleAndShowsTheWholeTextAsPlainTooltip) {
     EXPECT_TRUE(shown.startsWith("/home")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("end.txt")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
-    EXPECT_TRUE(label.toolTip().contains("&lt;b&gt;x&lt;/b&gt;"));
+    EXPECT_EQ(QString(label.toolTip()).remove(QChar(0x2060)), path);
+    EXPECT_FALSE(Qt::mightBeRichText(label.toolTip()));
 
     label.setText("a\nb");
     label.resize(400, label.height());
@@ -479,6 +645,119 @@ TEST(Controls, ASymbolAndItsTitleLieTheStylesGapApartAndCentred) {
     QPushButton bare;
     setButtonSymbol(&bare, Symbol::chevronUp, UiColor::label, 16);
     EXPECT_EQ(bare.iconSize(), QSize(16, 16));
+}
+
+// A control added to a window built long ago is linked between its reading
+// order neighbours, also out of an inner layout and past a child no layout
+// places; one taken out leaves the order at once.
+TEST(TabOrder, NewControlsJoinBetweenTheirNeighboursAndRemovedOnesLeave) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* a = new QPushButton("a");
+    column->addWidget(a);
+    auto* row = new QHBoxLayout;
+    auto* b = new QPushButton("b");
+    row->addWidget(b);
+    column->addLayout(row);
+    auto* d = new QPushButton("d");
+    column->addWidget(d);
+    auto* e = new QPushButton("e", &window); // placed by no layout: after the others
+    keepTabOrderInReadingOrder(&window);
+    const auto order = [&] {
+        QStringList names;
+        QWidget* stop = a;
+        do {
+            if (stop->focusPolicy() & Qt::TabFocus)
+                names << static_cast<QPushButton*>(stop)->text();
+            stop = stop->nextInFocusChain();
+        } while (stop != a);
+        return names;
+    };
+    ASSERT_EQ(order(), (QStringList{"a", "b", "d", "e"}));
+
+    // A group of two at the end of the inner row: after b, before d.
+    auto* pair = new QWidget;
+    auto* inside = new QHBoxLayout(pair);
+    inside->addWidget(new QPushButton("c1"));
+    inside->addWidget(new QPushButton("c2"));
+    row->addWidget(pair);
+    EXPECT_EQ(nextTabStopInReadingOrder(pair), d);
+    linkIntoTabOrder(pair);
+    EXPECT_EQ(order(), (QStringList{"a", "b", "c1", "c2", "d", "e"}));
+    // After the last stop comes the first again.
+    EXPECT_EQ(nextTabStopInReadingOrder(e), a);
+
+    removeFromWindow(b);
+    EXPECT_EQ(order(), (QStringList{"a", "c1", "c2", "d", "e"}));
+    EXPECT_EQ(b->parentWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Widgets of keys that stay are kept, new ones take their places in order and
+// in the Tab order, and those that go leave the layout and the window. The
+// focus of a widget that goes passes to the same control of the next one.
+TEST(KeyedWidgets, KeepWhatStaysAndPutNewWidgetsInTheirPlaces) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->addStretch(1);
+    column->addWidget(list);
+    auto* after = new QPushButton("after");
+    column->addWidget(after);
+    KeyedWidgets widgets(rows, {[](KeyedWidgets::Key key) -> QWidget* {
+                                    return new QPushButton(QString::number(key));
+                                },
+                                {}});
+    const auto texts = [&] {
+        QStringList shown;
+        for (int i = 0; i + 1 < rows->count(); ++i)
+            shown << static_cast<QPushButton*>(rows->itemAt(i)->widget())->text();
+        return shown;
+    };
+    const auto tabOrder = [&] {
+        QStringList names;
+        for (QWidget* stop = after->nextInFocusChain(); stop != after;
+             stop = stop->nextInFocusChain()) {
+            if (stop->isVisible() && (stop->focusPolicy() & Qt::TabFocus))
+                names << static_cast<QPushButton*>(stop)->text();
+        }
+        return names << "after";
+    };
+    widgets.update({1, 2, 3});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    keepTabOrderInReadingOrder(&window);
+    const std::vector<QWidget*> first = widgets.widgets();
+    first[1]->setFocus(Qt::TabFocusReason);
+
+    EXPECT_FALSE(widgets.update({1, 3, 4}));
+    EXPECT_EQ(texts(), (QStringList{"1", "3", "4"}));
+    EXPECT_EQ(widgets.widgets()[0], first[0]);
+    EXPECT_EQ(widgets.widgets()[1], first[2]);
+    EXPECT_EQ(QApplication::focusWidget(), first[2]);
+    EXPECT_EQ(tabOrder(), (QStringList{"1", "3", "4", "after"}));
+    // The widget that went is out of the window and deleted once asked.
+    QPointer<QWidget> gone = first[1];
+    EXPECT_EQ(gone->parentWidget(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(gone.isNull());
+
+    // Out of order: one of the two is made again in its new place.
+    widgets.update({4, 3});
+    EXPECT_EQ(texts(), (QStringList{"4", "3"}));
+    EXPECT_EQ(tabOrder(), (QStringList{"4", "3", "after"}));
+    // The last one goes with the focus: the one before it takes it.
+    widgets.widgets()[1]->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(widgets.update({4}));
+    EXPECT_EQ(QApplication::focusWidget(), widgets.widgets()[0]);
+    // None is left to take it: the caller is told.
+    EXPECT_TRUE(widgets.update({}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(texts().isEmpty());
 }
 
 TEST(Controls, EaseOutFollowsTheStandardCurve) {

@@ -73,12 +73,14 @@ TEST_F(ModelTest, CollectAllSummarisesAddedAndSkipped) {
 
     model->collect(m2);
     SignalLog log(*model);
-    model->collectAll({m1, m2, m3});
-    EXPECT_EQ(model->notice(), "Added 2 items (4.0 kB) to the Collector; 1 already there or not "
+    // Skipped: one already there, one protected, one inside an item of the
+    // same list, and an index from another tree.
+    model->collectAll({m1, m2, m3, t["sealed/s"], t["m3/z"], NodeIndex{12345}});
+    EXPECT_EQ(model->notice(), "Added 2 items (4.0 kB) to the Collector; 4 already there or not "
                                "allowed");
     EXPECT_EQ(model->collector().items(), (std::vector<NodeIndex>{m2, m1, m3}));
-    EXPECT_EQ(log.names,
-              (std::vector<std::string>{"collector", "collector", "collector", "notice"}));
+    // One change of the Collector for the whole list.
+    EXPECT_EQ(log.names, (std::vector<std::string>{"collector", "notice"}));
 }
 
 TEST_F(ModelTest, ANewerNoticeReplacesTheOlderAndGetsItsOwnTime) {

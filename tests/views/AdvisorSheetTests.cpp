@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 using namespace TestTree;
 using namespace std::chrono_literals;
 using DiskCore::NodeIndex;
@@ -170,6 +172,83 @@ TEST_F(AdvisorSheetTest, EscapeWhileLoadingCancelsTheRequest) {
     release();
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->advisor().has_value());
+}
+
+// Return, with the focus left where the sheet put it, presses "Cancel" while
+// the request runs and "Close" once it has ended: never a button that acts.
+TEST_F(AdvisorSheetTest, ReturnWithTheFocusUntouchedOnlyClosesTheSheet) {
+    using Kind = AdvisorState::Phase::Kind;
+    const auto activated = [&] {
+        sheet()->activateWindow();
+        return QTest::qWaitForWindowActive(sheet());
+    };
+    const struct {
+        const char* name;
+        // Opens the sheet and brings it to the state Return is pressed in.
+        std::function<bool()> open;
+    } cases[] = {
+        {"while the request runs",
+         [&] {
+             hold();
+             model->askAI(folder, false);
+             return waitFor([&] { return stand.exists("pid"); }) && activated();
+         }},
+        {"once the answer arrived",
+         [&] {
+             hold();
+             model->askAI(folder, false);
+             if (!activated())
+                 return false;
+             release();
+             return waitFor([&] { return phaseIs(Kind::done); });
+         }},
+        {"on a cached answer",
+         [&] {
+             model->askAI(folder, false);
+             if (!waitFor([&] { return phaseIs(Kind::done); }))
+                 return false;
+             model->dismissAdvisor();
+             if (!waitFor([&] { return !sheet(); }))
+                 return false;
+             model->askAI(folder, false);
+             return phaseIs(Kind::done) && activated();
+         }},
+        {"once the request failed",
+         [&] {
+             stand.writeData("answer", R"({"is_error":true,"result":"The model is busy"})");
+             hold();
+             model->askAI(folder, true);
+             if (!activated())
+                 return false;
+             release();
+             return waitFor([&] { return phaseIs(Kind::failed); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stand.homePath("pid"));
+        answer("safe");
+        ASSERT_TRUE(c.open());
+        QStringList pressed;
+        for (QPushButton* button :
+             {sheet()->askAgainButton(), sheet()->revealButton(), sheet()->collectButton()})
+            QObject::connect(button, &QPushButton::clicked, sheet(),
+                             [&pressed, button] { pressed << button->text(); });
+        const bool loading = phaseIs(Kind::loading);
+        EXPECT_EQ(QApplication::focusWidget(), sheet()->closeButton());
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : sheet(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !sheet(); })) << "the sheet stayed open";
+        EXPECT_EQ(pressed, QStringList());
+        EXPECT_FALSE(model->advisor().has_value()) << "a new request runs";
+        EXPECT_TRUE(model->collector().isEmpty());
+        if (loading) {
+            EXPECT_TRUE(stand.recordedProcessEnds("pid")) << "the request was not ended";
+        }
+        release();
+        model->dismissAdvisor();
+        ASSERT_TRUE(waitFor([&] { return !sheet(); }));
+    }
 }
 
 TEST_F(AdvisorSheetTest, AddToCollectorOnlyWhereItIsAllowed) {

@@ -23,12 +23,7 @@ protected:
         ScreenTest::show(model);
         bar = screen->collectorBar();
     }
-    std::vector<CollectorChip*> chips() const {
-        std::vector<CollectorChip*> found;
-        for (CollectorChip* chip : bar->chipRow()->findChildren<CollectorChip*>())
-            found.push_back(chip);
-        return found;
-    }
+    std::vector<CollectorChip*> chips() const { return bar->chips(); }
     // Sends a drag over the bar and drops it; answers whether the bar took it.
     bool dropOnBar(const QMimeData& data) {
         QWidget* target = bar->dropArea();

@@ -105,7 +105,9 @@ TEST_F(CollectorTest, AChipsHelpTextShowsItsPathAsWrittenOnOneLine) {
         // What the tip shows is the path itself, never its markup.
         QTextDocument document;
         document.setHtml(tip->text());
-        EXPECT_EQ(Qt::mightBeRichText(tip->text()) ? document.toPlainText() : tip->text(), path);
+        EXPECT_EQ((Qt::mightBeRichText(tip->text()) ? document.toPlainText() : tip->text())
+                      .remove(QChar(0x2060)), // a word joiner keeps it plain text
+                  path);
         if (tipMetrics.horizontalAdvance(path) + 20 < screenWidth) {
             EXPECT_LT(tip->height(), 2 * tip->fontMetrics().lineSpacing())
                 << "wrapped at " << tip->width() << " × " << tip->height();

@@ -1,15 +1,20 @@
+#include "chart/SunburstView.h"
 #include "kit/PlainText.h"
 #include "model/Formatting.h"
 #include "model/HighlightState.h"
 #include "model/NodeDrag.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
+#include "views/Breadcrumbs.h"
 #include "views/ContentsDelegate.h"
 #include "views/ContentsList.h"
 #include "views/ContentsModel.h"
 #include "views/NodeText.h"
+#include "views/SegmentButton.h"
 #include "views/Sidebar.h"
+#include "views/TopBar.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -113,6 +119,12 @@ TEST_F(ContentsListTest, RowsAreTheFocusChildrenInOrderWithNamesSharesAndTheChar
     // Every awkward name is a row of its own, shown as written.
     for (const std::string& name : ScreenTest::awkwardNames())
         EXPECT_TRUE(rows()->rowOf(node(name)).has_value()) << name;
+    // Each row's node is found at its row; a node of another folder at none.
+    for (int row = 0; row < rows()->rowCount(); ++row)
+        EXPECT_EQ(rows()->rowOf(rows()->nodeAt(row)), row);
+    EXPECT_EQ(rows()->rowOf(node("Photos/2024")), std::nullopt);
+    EXPECT_EQ(rows()->rowOf(-1), std::nullopt);
+    EXPECT_EQ(rows()->rowOf(static_cast<NodeIndex>(tree.count())), std::nullopt);
 
     // The swatch is painted in the chart's colour of the same node, in both appearances.
     for (const bool dark : {false, true}) {
@@ -190,6 +202,59 @@ TEST_F(ContentsListTest, AClickOpensAFolderOrSelectsAnythingElseAndReturnOrADoub
     view()->setCurrentIndex(rows()->index(*rows()->rowOf(node("Photos/2024"))));
     QTest::keyClick(view(), Qt::Key_Return);
     EXPECT_EQ(vm->focus(), node("Photos/2024"));
+}
+
+// Opening a folder from the list makes its first row current, so the focus
+// shows; every way back up makes the folder just left current.
+TEST_F(ContentsListTest, AnOpenedFolderStartsOnItsFirstRowAndGoingUpReturnsToTheFolderLeft) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QAbstractButton* rootCrumb =
+        screen->topBar()->breadcrumbs()->findChildren<QAbstractButton*>().value(0);
+    ASSERT_NE(rootCrumb, nullptr);
+    QWidget* chart = screen->findChild<SunburstView*>();
+    ASSERT_NE(chart, nullptr);
+    const struct {
+        const char* way;
+        std::function<void()> goUp;
+    } ways[] = {
+        {"the up button", [&] { screen->topBar()->upButton()->click(); }},
+        {"the root's crumb", [&] { rootCrumb->click(); }},
+        {"the chart's Backspace", [&] { QTest::keyClick(chart, Qt::Key_Backspace); }},
+    };
+    // Into the list with Tab, as the keyboard user comes: the style then shows the focus.
+    screen->sidebar()->contentsButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->sidebar()->contentsButton(), Qt::Key_Tab);
+    ASSERT_TRUE(view()->hasFocus());
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ASSERT_EQ(vm->focus(), DiskCore::FileTree::root);
+        ASSERT_TRUE(view()->hasFocus());
+        view()->setCurrentIndex(rows()->index(*rows()->rowOf(node("Photos"))));
+        QTest::keyClick(view(), Qt::Key_Return);
+        ASSERT_EQ(vm->focus(), node("Photos"));
+        EXPECT_TRUE(view()->hasFocus());
+        EXPECT_EQ(view()->currentIndex(), rows()->index(0));
+        EXPECT_EQ(rows()->nodeAt(0), node("Photos/2024")) << "the largest first";
+        if (&w == ways)
+            saveScreens(*screen, "contents-opened-focus");
+
+        w.goUp();
+        EXPECT_EQ(vm->focus(), DiskCore::FileTree::root);
+        EXPECT_EQ(view()->currentIndex(), rows()->index(*rows()->rowOf(node("Photos"))));
+        EXPECT_EQ(vm->selection(), node("Photos"));
+        if (&w == ways)
+            saveScreens(*screen, "contents-back-up-focus");
+    }
+
+    // Two levels up at once: the folder on the way is current.
+    vm->zoomIn(node("Photos"));
+    vm->zoomIn(node("Photos/2024"));
+    EXPECT_EQ(view()->currentIndex(), rows()->index(0));
+    rootCrumb = screen->topBar()->breadcrumbs()->findChildren<QAbstractButton*>().value(0);
+    ASSERT_NE(rootCrumb, nullptr);
+    rootCrumb->click();
+    EXPECT_EQ(view()->currentIndex(), rows()->index(*rows()->rowOf(node("Photos"))));
 }
 
 TEST_F(ContentsListTest, TheCollectToggleShowsItsThreeStatesAndNeverMovesTheSelection) {

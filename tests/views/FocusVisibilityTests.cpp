@@ -56,7 +56,8 @@ bool readsAfter(const QRect& before, const QRect& next) {
 
 // Tabs through the window until the focus comes back to the first stop;
 // checks that each stop changes what it shows between holding the focus and
-// handing it on to the next, and that the stops follow in reading order. Writes a picture of the
+// handing it on to the next, and against no control holding it, and that the
+// stops follow in reading order. Writes a picture of the
 // window at each stop into the screens folder.
 std::vector<QWidget*> tabThrough(QWidget* window, const QString& name, bool dark) {
     std::vector<QWidget*> stops;
@@ -90,17 +91,24 @@ std::vector<QWidget*> tabThrough(QWidget* window, const QString& name, bool dark
                                               .arg(stops.size(), 2, 10, QLatin1Char('0'))
                                               .arg(dark ? "dark" : "light")));
     }
+    // And once no control holds the focus (a default button that holds it
+    // must show more than its default look).
+    std::vector<QImage> idle;
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    QApplication::processEvents();
+    for (QWidget* stop : stops)
+        idle.push_back(looks(window, stop));
     // A window of one stop: without the focus, nothing holds it.
-    if (stops.size() == 1) {
-        stops.front()->clearFocus();
-        QApplication::processEvents();
-        unfocused.push_back(looks(window, stops.front()));
-    }
+    if (stops.size() == 1)
+        unfocused.push_back(idle.front());
     // Each stop without the focus, against the same stop with it.
     EXPECT_EQ(unfocused.size(), stops.size());
     for (std::size_t i = 0; i < std::min(stops.size(), unfocused.size()); ++i) {
         EXPECT_NE(unfocused[i], focused[i])
             << describe(stops[i]).toStdString() << " shows nothing of the focus";
+        EXPECT_NE(idle[i], focused[i])
+            << describe(stops[i]).toStdString() << " looks the same with the focus and without";
     }
     // Going round, Tab goes back up once: from the last stop to the first.
     QStringList backwards;

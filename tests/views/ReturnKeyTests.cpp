@@ -1,113 +1,32 @@
 // Return on a focused button presses that button, in sheets, alerts and on the
 // screens that have a default button; Return elsewhere presses the default.
 #include "kit/Alert.h"
+#include "kit/SymbolButton.h"
 #include "kit/WrappingLabel.h"
-#include "tests/model/ClaudeStandIn.h"
-#include "tests/views/WindowFixture.h"
+#include "tests/views/HeldRequestsFixture.h"
 #include "views/AdvisorSheet.h"
+#include "views/CollectorBar.h"
 #include "views/MainScreen.h"
 #include "views/ReviewingView.h"
 #include "views/ScanButtons.h"
 #include "views/ScanningView.h"
+#include "views/SettingsWindow.h"
 #include "views/VolumePickerView.h"
 #include "views/VolumeRows.h"
 
 #include <QPushButton>
 
 using Screen = AppState::Screen;
-using namespace TestTree;
 
 namespace {
 
-constexpr std::uint64_t MiB = 1 << 20;
+using ReturnKeyTest = HeldRequestsTest;
 
-// Waits while $HOME/hold exists, then answers $HOME/answer.
-const std::string holdingTool = R"(cat > /dev/null
-while [ -e "$HOME/hold" ]; do sleep 0.02; done
-cat "$HOME/answer")";
-
-const QByteArray advice =
-    R"({"is_error":false,"structured_output":{"what":"Build output","owner":"The compiler",)"
-    R"("verdict":"safe","consequences":"It is rebuilt","recreated":"Yes","advice":"Clean it",)"
-    R"("confidence":"high"}})";
-
-class ReturnKeyTest : public WindowTest {
-protected:
-    void SetUp() override {
-        if (ClaudeStandIn::realToolAtSystemPlaces())
-            GTEST_SKIP() << "a real claude is installed where the requests would find it";
-        WindowTest::SetUp();
-        tool.install(holdingTool);
-        tool.writeData("answer", advice);
-    }
-    void TearDown() override {
-        if (!state)
-            return; // skipped
-        release();
-        if (const auto& model = state->main()) {
-            model->dismissAdvisor();
-            EXPECT_TRUE(waitFor([&] { return !model->triage().isRunning(); }));
-        }
-        WindowTest::TearDown();
-    }
-
-    void hold() { tool.writeData("hold", {}); }
-    void release() { QFile::remove(tool.homePath("hold")); }
-
-    // The result of a scan of three folders the review looks at.
-    std::shared_ptr<MainViewModel> result(bool ai) {
-        return scanToResult(folder("/data/scan"), ai, [](const std::string& path) {
-            return ScanStandIn::Ending{{}, [path] {
-                                           std::vector<Entry> entries;
-                                           for (int i = 0; i < 3; ++i)
-                                               entries.push_back(dir("cache" + std::to_string(i),
-                                                                     {file("blob", 60 * MiB)}));
-                                           return std::shared_ptr<DiskCore::FileTree>(
-                                               build(std::move(entries), path).tree);
-                                       }};
-        });
-    }
-    // The advisor sheet over the result, with its answer shown.
-    AdvisorSheet* answeredSheet() {
-        const auto model = result(false);
-        const DiskCore::FileTree& tree = model->tree();
-        for (DiskCore::NodeIndex n = 0; n < tree.count(); ++n) {
-            if (tree.name(n) == "cache0")
-                model->askAI(n, false);
-        }
-        auto* screen = pageAs<MainScreen>();
-        EXPECT_TRUE(waitFor([&] {
-            return model->advisor() &&
-                   model->advisor()->phase.kind == AdvisorState::Phase::Kind::done;
-        }));
-        auto* sheet = window->findChild<AdvisorSheet*>();
-        EXPECT_NE(screen, nullptr);
-        EXPECT_NE(sheet, nullptr);
-        return sheet;
-    }
-
-    ClaudeStandIn tool;
-};
-
-// Moves the keyboard focus to a widget as the user would, with Tab (or a
-// click, for text that Tab passes by), and presses Return there.
+// Moves the keyboard focus to a widget as the user would and presses Return there.
 void pressReturnOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    // A sheet or alert counts as active with its window; it must have the
-    // keyboard itself.
-    widget->window()->activateWindow();
-    ASSERT_TRUE(waitFor(
-        [&] { return QGuiApplication::focusWindow() == widget->window()->windowHandle(); }));
-    if (widget->focusPolicy() & Qt::TabFocus) {
-        for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != widget; ++tabs) {
-            QWidget* focused = QApplication::focusWidget();
-            QTest::keyClick(focused ? focused : widget->window(), Qt::Key_Tab);
-        }
-    } else {
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
-    ASSERT_EQ(QApplication::focusWidget(), widget);
-    QTest::keyClick(widget, Qt::Key_Return);
+    moveFocusAsTheUserDoes(widget);
+    if (!::testing::Test::HasFatalFailure())
+        QTest::keyClick(widget, Qt::Key_Return);
 }
 
 } // namespace
@@ -121,6 +40,7 @@ TEST_F(ReturnKeyTest, AFocusedButtonTakesReturnAndElsewhereReturnPressesTheDefau
         std::function<bool()> done;
     };
     bool defaultPressed = false;
+    bool askedForFolders = false;
     // Whether the scan started by the key has ended on a screen.
     std::size_t scansBefore = 0;
     const auto scanEndsOn = [&](Screen screen) {
@@ -208,6 +128,24 @@ TEST_F(ReturnKeyTest, AFocusedButtonTakesReturnAndElsewhereReturnPressesTheDefau
              return nullptr;
          },
          [&] { return defaultPressed && volumeReads == 0; }},
+        {"the main screen's focused “Delete…” asks to confirm",
+         [&]() -> QWidget* {
+             const auto model = result(false);
+             model->collect(model->tree().children(DiskCore::FileTree::root).front());
+             auto* screen = pageAs<MainScreen>();
+             return screen ? screen->collectorBar()->deleteButton() : nullptr;
+         },
+         [&] { return state->main()->showDeleteConfirmation(); }},
+        {"the settings window's focused “+” asks for folders",
+         [&]() -> QWidget* {
+             window->setSettingsFolderChooser([&](QWidget*) {
+                 askedForFolders = true;
+                 return QList<QUrl>();
+             });
+             window->openSettingsWindow(-1);
+             return window->settingsWindow()->view()->neverSuggest()->addButton();
+         },
+         [&] { return askedForFolders; }},
         {"the scanning screen's focused “Cancel” cancels",
          [&]() -> QWidget* {
              state->startScan(folder("/data/slow"), false);

@@ -1,9 +1,10 @@
-#include "kit/LinkButton.h"
+#include "kit/TabOrder.h"
 #include "model/Formatting.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
+#include "views/CollectorBar.h"
 #include "views/ContentsList.h"
 #include "views/SafeRow.h"
 #include "views/SafeToDeleteList.h"
@@ -32,6 +33,15 @@ QStringList labelTexts(const QWidget* widget) {
             texts << label->text();
     }
     return texts;
+}
+
+std::string describe(const QWidget* widget) {
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text += QStringLiteral(" “") + button->text() + QStringLiteral("”");
+    if (!widget->accessibleName().isEmpty())
+        text += QStringLiteral(" (") + widget->accessibleName() + QStringLiteral(")");
+    return text.toStdString();
 }
 
 QPushButton* buttonNamed(const QWidget* widget, const QString& text) {
@@ -271,7 +281,8 @@ TEST_F(SidebarTest, TheBannerAndEmptyStatesFollowAStandInReview) {
 }
 
 // A control of the review pressed from the keyboard hands the focus to the
-// banner's next form, or to the list: never past the list to the footer.
+// banner's next form, or to the list: never past the list to the footer, nor
+// to a control that would start a new review and drop the marks.
 TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) {
     ClaudeStandIn tool;
     showReviewableFolders(tool);
@@ -294,21 +305,215 @@ TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) 
     press("Find Junk with AI");
     ASSERT_TRUE(vm->triage().isRunning());
     EXPECT_EQ(focused(), "Stop");
-    // The review ends by itself while Stop holds the focus.
+    // The review ends by itself while Stop holds the focus: the first row
+    // takes it, not "Run Again".
     QFile::remove(tool.homePath("hold"));
     ASSERT_TRUE(waitFor([&] { return !vm->triage().isRunning(); }));
     settle();
-    EXPECT_EQ(focused(), "Run Again");
+    ASSERT_EQ(rowNames(), QStringList{"a"});
+    EXPECT_EQ(QApplication::focusWidget(), safe()->rows()[0]->tick());
 
     tool.writeData("hold", {});
     press("Run Again");
     ASSERT_TRUE(vm->triage().isRunning());
     EXPECT_EQ(focused(), "Stop");
+    // Stopped with no marks: no row is left, and the list offers only "Find
+    // Junk with AI"; the focus goes to the control before the list.
     press("Stop");
     EXPECT_FALSE(vm->triage().isRunning());
     QWidget* now = QApplication::focusWidget();
     ASSERT_NE(now, nullptr);
-    EXPECT_TRUE(safe()->isAncestorOf(now)) << now->metaObject()->className();
-    EXPECT_EQ(qobject_cast<LinkButton*>(now), nullptr) << "the footer's link has the focus";
+    EXPECT_EQ(now, sidebar->safeButton()) << describe(now);
     QFile::remove(tool.homePath("hold"));
+}
+
+// The switch is one Tab stop, the chosen part, from either side; the arrows
+// choose the part beside it, as in a group of radio buttons.
+TEST_F(SidebarTest, TabReachesTheChosenSegmentAndTheArrowsChooseTheOther) {
+    show(home());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    SegmentButton* contents = sidebar->contentsButton();
+    SegmentButton* safeToDelete = sidebar->safeButton();
+    const auto isSegment = [](QWidget* w) { return qobject_cast<SegmentButton*>(w) != nullptr; };
+    // The stops shown just before and after the switch, in the window's reading order.
+    const auto besideTheSwitch = [&] {
+        QList<QWidget*> stops = tabStopsInReadingOrder(screen.get());
+        stops.removeIf(
+            [&](QWidget* w) { return !w->isVisibleTo(screen.get()) || !w->isEnabled(); });
+        const auto first = std::find_if(stops.begin(), stops.end(), isSegment);
+        EXPECT_NE(first, stops.end());
+        EXPECT_NE(first, stops.begin());
+        const auto after = std::find_if_not(first, stops.end(), isSegment);
+        EXPECT_NE(after, stops.end());
+        return std::pair{*(first - 1), *after};
+    };
+    const auto pressOn = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        settle();
+    };
+
+    for (const SidebarTab tab : {SidebarTab::safeToDelete, SidebarTab::contents}) {
+        vm->setSidebarTab(tab);
+        settle();
+        SegmentButton* chosen = tab == SidebarTab::contents ? contents : safeToDelete;
+        const auto [before, after] = besideTheSwitch();
+        before->setFocus(Qt::TabFocusReason);
+        pressOn(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), chosen) << "Tab";
+        if (tab == SidebarTab::safeToDelete)
+            saveScreens(*sidebar, "sidebar-switch-focus");
+        after->setFocus(Qt::BacktabFocusReason);
+        pressOn(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), chosen) << "Shift+Tab";
+        pressOn(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << "one stop";
+    }
+
+    // The arrows choose and focus the part beside, and stop at the ends.
+    contents->setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        SidebarTab tab;
+    } presses[] = {{Qt::Key_Right, SidebarTab::safeToDelete},
+                   {Qt::Key_Right, SidebarTab::safeToDelete},
+                   {Qt::Key_Left, SidebarTab::contents},
+                   {Qt::Key_Left, SidebarTab::contents}};
+    for (const auto& p : presses) {
+        pressOn(p.key);
+        EXPECT_EQ(vm->sidebarTab(), p.tab);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  p.tab == SidebarTab::contents ? contents : safeToDelete);
+    }
+}
+
+// "Don't suggest again" and "Add All to Collector" pressed from the keyboard
+// leave the focus in the list, on a control that neither starts nor discards
+// work: the same control of the row now in the pressed row's place, or of the
+// row before when it was the last; after "Add All", which collects every row
+// and disables itself, the first row's collect toggle. Never "Run Again",
+// which the finished review offers above the rows, nor "Manage…" below them.
+TEST_F(SidebarTest, AfterAnActionInTheListTheFocusGoesToTheSameControlOfTheNextRow) {
+    ClaudeStandIn tool;
+    showReviewableFolders(tool);
+    QStringList items;
+    for (const char* name : {"a", "b", "c"}) {
+        items << QString(R"({"id":%1,"category":"cache","reason":"Rebuilt","confidence":"high"})")
+                     .arg(node(name));
+    }
+    tool.writeData(
+        "answer",
+        (R"({"is_error":false,"structured_output":{"items":[)" + items.join(',') + "]}}").toUtf8());
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    vm->startTriage();
+    ASSERT_TRUE(waitFor([&] { return !vm->triage().isRunning(); }));
+    settle();
+    ASSERT_EQ(rowNames(), (QStringList{"a", "b", "c"}));
+    ASSERT_NE(buttonNamed(safe(), "Run Again"), nullptr);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    const auto pressSpace = [&](QWidget* control) {
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+        settle();
+    };
+    const auto focusIs = [](QWidget* expected) {
+        QWidget* now = QApplication::focusWidget();
+        return now == expected ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure()
+                                     << (now ? describe(now) : std::string("nothing"))
+                                     << " has the focus, not " << describe(expected);
+    };
+
+    // The middle row: the row after it takes its place and the focus.
+    pressSpace(safe()->rows()[1]->neverButton());
+    ASSERT_EQ(rowNames(), (QStringList{"a", "c"}));
+    EXPECT_TRUE(focusIs(safe()->rows()[1]->neverButton()));
+    // The last row: the row before it.
+    pressSpace(safe()->rows()[1]->neverButton());
+    ASSERT_EQ(rowNames(), QStringList{"a"});
+    EXPECT_TRUE(focusIs(safe()->rows()[0]->neverButton()));
+    // "Add All": its row's box is disabled, the row's collect toggle takes it.
+    pressSpace(safe()->addAllButton());
+    EXPECT_EQ(vm->collector().items(), std::vector<NodeIndex>{node("a")});
+    EXPECT_FALSE(safe()->addAllButton()->isEnabled());
+    EXPECT_TRUE(focusIs(safe()->rows()[0]->collectButton()));
+}
+
+// Changes of the marks and the Collector link only the controls they add into
+// the Tab order: after each of them, Tab still goes through every control of
+// the safe list and the collector bar in reading order.
+TEST_F(SidebarTest, TheTabOrderFollowsReadingOrderAsRowsAndChipsComeAndGo) {
+    show(home());
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    QWidget* window = screen.get();
+    const auto ours = [&](const QWidget* stop) {
+        return safe()->isAncestorOf(stop) || screen->collectorBar()->isAncestorOf(stop);
+    };
+    const auto readingOrder = [&] {
+        std::vector<QWidget*> stops;
+        for (QWidget* stop : tabStopsInReadingOrder(window)) {
+            if (ours(stop) && stop->isVisibleTo(window) && stop->isEnabled())
+                stops.push_back(stop);
+        }
+        return stops;
+    };
+    // Those of them that Tab visits, once round the window from the first.
+    const auto tabCycle = [&](QWidget* first) {
+        std::vector<QWidget*> stops{first};
+        first->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 300; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == first)
+                break;
+            if (ours(now))
+                stops.push_back(now);
+        }
+        return stops;
+    };
+    const auto described = [](const std::vector<QWidget*>& stops) {
+        std::vector<std::string> texts;
+        for (const QWidget* stop : stops)
+            texts.push_back(stop ? describe(stop) : std::string("nothing"));
+        return texts;
+    };
+    const auto some = [&](std::initializer_list<const char*> folders) {
+        std::vector<std::pair<std::string, std::string>> marked;
+        for (const char* folder : folders)
+            marked.emplace_back(folder, "high");
+        return marks(marked);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"the first marks",
+         [&] {
+             vm->setSafeSet(some({"Caches", "Photos/2023"}));
+         }},
+        {"a mark between them",
+         [&] {
+             vm->setSafeSet(some({"Caches", "Projects/marrowin/build", "Photos/2023"}));
+         }},
+        {"two chips",
+         [&] {
+             vm->collect(node("movie.mov"));
+             vm->collect(node("%2"));
+         }},
+        {"a chip removed", [&] { vm->removeFromCollector(node("movie.mov")); }},
+        {"a row removed", [&] { vm->dontSuggestAgain(node("Projects/marrowin/build")); }},
+        {"Add All", [&] { safe()->addAllButton()->click(); }},
+        {"no marks", [&] { vm->setSafeSet({}); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.make();
+        settle();
+        const std::vector<QWidget*> expected = readingOrder();
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(described(tabCycle(expected.front())), described(expected));
+    }
 }

@@ -11,8 +11,10 @@
 #include "views/VolumeRows.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using Screen = AppState::Screen;
 using Platform::VolumeInfo;
@@ -267,6 +269,107 @@ TEST_F(StartScreenTest, TheBannerShowsWhileAccessIsMissingAndChecksAgainOnReques
     fullDiskAccess = true;
     start().banner()->checkAgainButton()->click();
     EXPECT_TRUE(start().banner()->isHidden());
+}
+
+// A mount or an unmount rebuilds the list: the focus stays on the same
+// button of the same volume's row, or moves to that button of the row after
+// it (else before it) when the volume went away, and the list stays where it was.
+TEST_F(StartScreenTest, AMountKeepsTheFocusOnItsVolumeAndTheListWhereItWas) {
+    const auto disk = [](int i) { return QStringLiteral("/media/disk%1").arg(i); };
+    volumeList = {};
+    for (int i = 0; i < 12; ++i)
+        volumeList << volume(disk(i), QStringLiteral("Disk %1").arg(i));
+    state->refreshVolumes();
+    openWindow();
+    QScrollBar* bar = start().listArea()->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; })) << "the list must scroll";
+
+    using Button = QPushButton* (ScanButtons::*)() const;
+    const auto rowOf = [&](const QString& path) -> VolumeRow* {
+        for (VolumeRow* row : start().volumeRows()) {
+            if (row->volume().url == QUrl::fromLocalFile(path))
+                return row;
+        }
+        return nullptr;
+    };
+    const auto buttonOf = [&](const QString& path, Button which) -> QPushButton* {
+        VolumeRow* row = rowOf(path);
+        return row ? (row->buttons()->*which)() : nullptr;
+    };
+    const Button scan = &ScanButtons::scanButton;
+    const Button scanAI = &ScanButtons::scanAIButton;
+    const struct {
+        const char* change;
+        QString focused;
+        Button button;
+        std::function<void()> apply;
+        QString expected;
+    } cases[] = {
+        {"a mount after it", disk(6), scan,
+         [&] {
+             volumeList << volume("/media/new", "New");
+             emit watcher.mounted();
+         },
+         disk(6)},
+        {"a mount before it", disk(6), scanAI,
+         [&] {
+             volumeList.insert(0, volume("/media/first", "First"));
+             emit watcher.mounted();
+         },
+         disk(6)},
+        {"a mount while another window is active", disk(3), scanAI,
+         [&] {
+             QWidget other;
+             other.show();
+             activate(&other);
+             volumeList << volume("/media/more", "More");
+             emit watcher.mounted();
+             QApplication::processEvents();
+             other.close();
+             activate(window.get());
+         },
+         disk(3)},
+        {"its own unmount", disk(6), scanAI,
+         [&] {
+             volumeList.removeIf([&](const VolumeInfo& v) { return v.url.path() == disk(6); });
+             emit watcher.unmounted(QUrl::fromLocalFile(disk(6)));
+         },
+         disk(7)},
+        {"the last row's unmount", "/media/more", scan,
+         [&] {
+             volumeList.removeLast();
+             emit watcher.unmounted(QUrl::fromLocalFile("/media/more"));
+         },
+         "/media/new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        QPushButton* before = buttonOf(c.focused, c.button);
+        ASSERT_NE(before, nullptr);
+        // Reached with the keyboard, as the style then shows the focus.
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        bar->setValue(bar->maximum() / 2);
+        start().listArea()->ensureWidgetVisible(before);
+        QApplication::processEvents();
+        ASSERT_TRUE(before->hasFocus());
+        const int scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+
+        const QPointer<VolumeRow> oldRow = rowOf(c.focused);
+        c.apply();
+        QPushButton* expected = buttonOf(c.expected, c.button);
+        ASSERT_NE(expected, nullptr);
+        // Once the old rows are gone and the new ones laid out.
+        ASSERT_TRUE(waitFor([&] { return !oldRow && expected->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        if (&c == cases)
+            saveScreens(*window, "start-mounted-focus");
+        // Where a row went away below, the list may have become too short for it.
+        EXPECT_EQ(bar->value(), std::min(scrolled, bar->maximum()));
+    }
 }
 
 TEST(LastScanLabel, TheAgeIsTheLargestWholeUnit) {

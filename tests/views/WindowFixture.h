@@ -131,6 +131,28 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
+// Moves the keyboard focus to a widget as the user would: its window made
+// active (a sheet or alert must have the keyboard itself), then Tab, or a
+// click for text that Tab passes by.
+inline void moveFocusAsTheUserDoes(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    widget->window()->activateWindow();
+    ASSERT_TRUE(Testing::waitFor(
+        [&] { return QGuiApplication::focusWindow() == widget->window()->windowHandle(); }));
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        // At least once: a focus that is already there without the keyboard
+        // does not show.
+        for (int tabs = 0; tabs < 40 && (tabs == 0 || QApplication::focusWidget() != widget);
+             ++tabs) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : widget->window(), Qt::Key_Tab);
+        }
+    } else {
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), widget);
+}
+
 // Answers the next modal dialog of type D from inside its own event loop;
 // after a deadline any modal dialog is rejected so that a test cannot hang.
 template <class D> void answerNextDialog(std::function<void(D&)> answer) {

@@ -1,6 +1,10 @@
 #include "kit/Alert.h"
 #include "kit/UiColors.h"
+#include "tests/core/ScanFixture.h"
+#include "tests/model/ClaudeStandIn.h"
 #include "tests/views/WindowFixture.h"
+#include "views/AdvisorSheet.h"
+#include "views/ContentsList.h"
 #include "views/FolderDialogs.h"
 #include "views/FullDiskAccessBanner.h"
 #include "views/ReviewingView.h"
@@ -18,6 +22,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+
+#include <functional>
 
 using Screen = AppState::Screen;
 
@@ -150,6 +157,81 @@ TEST_F(WindowTest, AnAlertShowsPlainlyAndDismissingItClearsTheState) {
     EXPECT_EQ(window->alertBox(), nullptr);
 }
 
+// "Show in File Manager" when no file manager answers and the folder does not
+// open either: the window tells why, from a menu as from the advisor sheet.
+TEST_F(WindowTest, AShowInFileManagerThatShowsNothingTellsWhyInAnAlert) {
+    using Platform::FileManager::RevealRoute;
+    ClaudeStandIn claude; // no tool anywhere: the sheet opens on its failure
+    openWindow();
+    const auto model = scanToResult(folder("/data/a"));
+    ASSERT_NE(model, nullptr);
+    model->setClaudeOptions(claude.options());
+    const DiskCore::NodeIndex sub = ScanFixture::findNode(model->tree(), "sub");
+    const QString why = "No file manager answered, and the enclosing folder couldn’t be opened "
+                        "either.\n\n• The file manager service: no session bus is running\n"
+                        "• xdg-open couldn’t open “/data/a”: no program to open folders was "
+                        "found (code 3).";
+    QList<QByteArray> asked;
+    int answered = 0;
+    RevealRoute route = RevealRoute::none;
+    model->setRevealer([&](const QList<QByteArray>& paths, Platform::FileManager::RevealDone done) {
+        asked += paths;
+        // The outcome arrives later, through the event loop.
+        QTimer::singleShot(0, [&answered, done, route, why] {
+            done({route, route == RevealRoute::none ? why : QString()});
+            ++answered;
+        });
+    });
+    const auto menuAction = [&] {
+        for (QAction* action : window->findChild<ContentsList*>()->menuFor(sub)->actions()) {
+            if (action->text() == "Show in File Manager")
+                action->trigger();
+        }
+    };
+    const struct {
+        const char* from;
+        std::function<void()> reveal;
+    } entries[] = {
+        {"the contents list's menu", menuAction},
+        {"the advisor sheet",
+         [&] {
+             model->askAI(sub, false);
+             AdvisorSheet* sheet = nullptr;
+             ASSERT_TRUE(waitFor([&] {
+                 sheet = window->findChild<AdvisorSheet*>();
+                 return sheet && sheet->isVisible() && model->advisor() &&
+                        model->advisor()->phase.kind == AdvisorState::Phase::Kind::failed;
+             }));
+             ASSERT_TRUE(sheet->revealButton()->isVisible());
+             sheet->revealButton()->click();
+         }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.from);
+        asked.clear();
+        entry.reveal();
+        ASSERT_TRUE(waitFor([&] { return window->alertBox() != nullptr; }));
+        EXPECT_EQ(asked, QList<QByteArray>{"/data/a/sub"});
+        QMessageBox* box = window->alertBox();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), "Couldn’t Show in File Manager");
+        EXPECT_EQ(alertMessage(box), why);
+        if (&entry == &entries[0])
+            saveScreens(*box, "reveal-failed-alert");
+        box->button(QMessageBox::Ok)->click();
+        EXPECT_FALSE(state->alert().has_value());
+    }
+    model->dismissAdvisor();
+
+    // A folder that opened instead says nothing.
+    route = RevealRoute::parentFolders;
+    const int before = answered;
+    menuAction();
+    ASSERT_TRUE(waitFor([&] { return answered > before; }));
+    EXPECT_FALSE(state->alert().has_value());
+    EXPECT_EQ(window->alertBox(), nullptr);
+}
+
 TEST_F(WindowTest, AFailedRealScanShowsCouldntScanOnTheStartScreen) {
     useRealScanner();
     FolderFixture folders;
@@ -186,6 +268,95 @@ TEST_F(WindowTest, SettingsOpenInAWindowOfTheirOwnWhoseKeysReachTheMenus) {
     panelAnswer.reset();
     press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(panelRequests.size(), 1u);
+}
+
+TEST_F(WindowTest, TheSettingsWindowClosesWithEscapeAndCtrlW) {
+    openWindow();
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        activate(window.get());
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        SettingsWindow* settings = window->settingsWindow();
+        ASSERT_TRUE(settings->isVisible());
+        activate(settings);
+        press(keys[0].key(), keys[0].keyboardModifiers());
+        EXPECT_FALSE(settings->isVisible());
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// Ctrl+Q quits from every window, sheets and alerts included, ending what
+// they show as their Cancel does.
+TEST_F(WindowTest, CtrlQQuitsFromEveryWindowAndEndsTheRequestShown) {
+    if (ClaudeStandIn::realToolAtSystemPlaces())
+        GTEST_SKIP() << "a real claude is installed where the request would find it";
+    ClaudeStandIn tool;
+    // Records its pid and never answers while "hold" exists.
+    tool.install("cat > /dev/null; " + ClaudeStandIn::recordPid("pid") +
+                 "\nwhile [ -e \"$HOME/hold\" ]; do sleep 0.02; done");
+    tool.writeData("hold", {});
+    const auto result = [&] {
+        const auto model = scanToResult(folder("/data/scan"));
+        EXPECT_NE(model, nullptr);
+        return model;
+    };
+    const struct {
+        const char* name;
+        // Opens the window (answers it); then whether it ended as it should.
+        std::function<QWidget*()> open;
+        std::function<bool()> ended;
+    } cases[] = {
+        {"the main window", [&]() -> QWidget* { return window.get(); }, [] { return true; }},
+        {"the settings window",
+         [&]() -> QWidget* {
+             window->openSettingsWindow(-1);
+             return window->settingsWindow();
+         },
+         [] { return true; }},
+        {"an alert",
+         [&]() -> QWidget* {
+             state->setAlert(AppAlert::make("Couldn’t Scan", "Gone."));
+             return window->alertBox();
+         },
+         [&] { return !state->alert(); }},
+        {"the deletion confirmation",
+         [&]() -> QWidget* {
+             const auto model = result();
+             model->collect(model->tree().children(DiskCore::FileTree::root).front());
+             model->setShowDeleteConfirmation(true);
+             QApplication::processEvents();
+             return window->findChild<QDialog*>();
+         },
+         [&] { return !state->main()->showDeleteConfirmation(); }},
+        {"the advisor sheet while its request runs",
+         [&]() -> QWidget* {
+             QFile::remove(tool.homePath("pid"));
+             const auto model = result();
+             model->askAI(model->tree().children(DiskCore::FileTree::root).front(), false);
+             EXPECT_TRUE(waitFor([&] { return tool.exists("pid"); }));
+             return window->findChild<QDialog*>();
+         },
+         [&] { return !state->main()->advisor() && tool.recordedProcessEnds("pid"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        QWidget* shown = c.open();
+        ASSERT_NE(shown, nullptr);
+        activate(shown);
+        // The key is pressed inside the application's loop, which the Quit
+        // command ends; a deadline ends it otherwise.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        deadline.start(Testing::waitLimit);
+        QTimer::singleShot(0, shown, [] { press(Qt::Key_Q, Qt::ControlModifier); });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "Ctrl+Q did not quit";
+        EXPECT_TRUE(c.ended());
+        closeWindow();
+        state->backToDisks();
+    }
 }
 
 TEST_F(WindowTest, TheFolderPanelAsksWithItsCheckboxAndScansTheChosenFolder) {
