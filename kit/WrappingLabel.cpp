@@ -108,6 +108,12 @@ int WrappingLabel::lineCountForWidth(int width) const {
         if (at == key)
             return lines;
     }
+    // As wide as the widest line unwrapped, or wider: nothing wraps, and the
+    // lines are those of the text laid out once unbounded. Most texts fit the
+    // widths the layouts ask for, and each layout at a new width shapes the
+    // text again.
+    if (key - 1 >= naturalWidth() - 1)
+        return known.unwrappedLines;
     const int lines = linesAt(key - 1).lineCount();
     known.lines[known.next] = {key, lines};
     known.next = (known.next + 1) % known.lines.size();
@@ -151,6 +157,7 @@ int WrappingLabel::naturalWidth() const {
         widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
     // Whole pixels rounded up: a width rounded down would wrap the text it fits.
     known.natural = int(std::ceil(widest)) + 1;
+    known.unwrappedLines = lines;
     return known.natural;
 }
 

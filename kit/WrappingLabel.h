@@ -72,6 +72,7 @@ private:
         QString text;
         QFont font;
         int natural = -1;
+        int unwrappedLines = 0;                     // with natural
         std::array<std::pair<int, int>, 8> lines{}; // width, lines; width 0: none
         std::size_t next = 0;
         std::shared_ptr<QTextLayout> shaped;

@@ -369,6 +369,24 @@ TEST(WrappingLabel, TakesTheHeightOfItsLinesAtTheWidthItGets) {
     EXPECT_EQ(two.lineCountForWidth(400), 2);
     EXPECT_LT(two.sizeHint().width(), 400);
     EXPECT_EQ(two.text(), "one\ntwo");
+
+    // Around the width the text takes unwrapped, the lines counted are the
+    // lines laid out, for texts that fit and texts that just do not.
+    WrappingLabel counted;
+    counted.setContentsMargins(0, 0, 0, 0);
+    for (const QString& shortText :
+         {QString(), QStringLiteral("one line"), QStringLiteral("one\ntwo words\n"),
+          QStringLiteral("trailing spaces   "), QStringLiteral("a/short/path/name"),
+          QStringLiteral("tab\tand words")}) {
+        SCOPED_TRACE(shortText.toStdString());
+        counted.setText(shortText);
+        const int natural = counted.sizeHint().width();
+        for (const int width :
+             {natural - 4, natural - 2, natural - 1, natural, natural + 1, natural + 3, 5000}) {
+            EXPECT_EQ(counted.lineCountForWidth(width), counted.linesForWidth(width).size())
+                << "at " << width << " of " << natural;
+        }
+    }
 }
 
 TEST(WrappingLabel, SelectsByMouseAndCopiesWhatItSelected) {
