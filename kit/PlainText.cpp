@@ -77,6 +77,10 @@ bool runsRightToLeft(char32_t c) {
 } // namespace
 
 QString oneLine(const QString& text) {
+    // Printable ASCII, the usual name, shows as it is.
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        return text;
     QString result;
     result.reserve(text.size() + 2);
     bool rightToLeft = false;
