@@ -9,8 +9,9 @@
 // (layouts, repaints, deferred deletions): "Add All to Collector"; removing one
 // chip and collecting one row while every mark is collected; "Don't suggest
 // again" on one row; a review answer with 50 new marks (its marks, then the
-// review's progress); one Tab press through the list. It also prints how much
-// the process grew (resident set) during "Add All".
+// review's progress); one Tab press through the list; every mark going at
+// once (as when a new review starts). It also prints how much the process
+// grew (resident set) during "Add All".
 
 #include "bench/BenchTrees.h"
 #include "kit/SymbolButton.h"
@@ -221,7 +222,7 @@ void measure(AppState& app, std::size_t count) {
     std::printf("%zu marks\n", count);
     const Fixture fixture = makeFixture(count);
     NeverSuggestStore::shared().save({});
-    std::vector<Sample> build, addAll, removeChip, collectRow, dontSuggest, answer, tab;
+    std::vector<Sample> build, addAll, removeChip, collectRow, dontSuggest, answer, tab, clear;
     std::vector<double> residentGrowth, heapGrowth;
 
     {
@@ -278,6 +279,7 @@ void measure(AppState& app, std::size_t count) {
             SafeRow* marked = screen.rowOf(node);
             collectRow.push_back(timed([&] { marked->collectButton()->click(); }));
         }
+        clear.push_back(timed([&] { screen.vm->setSafeSet({}); }));
     }
 
     row("build the screen and show the list", build);
@@ -289,6 +291,7 @@ void measure(AppState& app, std::size_t count) {
     row("Don't suggest again on one row", dontSuggest);
     row("review answer with 50 new marks", answer);
     row("one Tab press through the list", tab);
+    row("every mark going at once", clear);
 }
 
 } // namespace

@@ -59,12 +59,13 @@ bool KeyedWidgets::update(const std::vector<Key>& keys) {
     // next turn of the event loop, not once for each widget shown.
     const bool enabled = layout_->isEnabled();
     layout_->setEnabled(false);
+    std::vector<QWidget*> gone;
     for (std::size_t j = 0; j < widgets_.size(); ++j) {
-        if (kept[j])
-            continue;
-        // It may hold the sender of this change: it goes once that is handled.
-        removeFromWindow(widgets_[j]);
+        if (!kept[j])
+            gone.push_back(widgets_[j]);
     }
+    // They may hold the sender of this change: they go once that is handled.
+    removeFromWindow(gone);
     std::vector<std::size_t> made;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (next[k])

@@ -220,11 +220,29 @@ bool takeOut(QLayout* layout, QWidget* widget) {
 } // namespace
 
 void removeFromWindow(QWidget* widget) {
-    // Done here, not left to its parent hearing that it left: a layout that
-    // is switched off does not listen.
-    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
-        takeOut(parent->layout(), widget);
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
+    removeFromWindow(std::vector<QWidget*>{widget});
+}
+
+void removeFromWindow(const std::vector<QWidget*>& widgets) {
+    if (widgets.empty())
+        return;
+    // Leaving a window costs a pass over its whole focus chain, moving within
+    // it none: several widgets are gathered in one hidden holder first, which
+    // then leaves the window alone.
+    QWidget* holder = widgets.size() > 1 && widgets.front()->parentWidget()
+                          ? new QWidget(widgets.front()->parentWidget())
+                          : nullptr;
+    for (QWidget* widget : widgets) {
+        // Done here, not left to its parent hearing that it left: a layout
+        // that is switched off does not listen.
+        if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
+            takeOut(parent->layout(), widget);
+        widget->hide();
+        if (holder)
+            widget->setParent(holder);
+    }
+    for (QWidget* leaving : holder ? std::vector<QWidget*>{holder} : widgets) {
+        leaving->setParent(nullptr);
+        leaving->deleteLater();
+    }
 }

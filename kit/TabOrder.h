@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <vector>
+
 class QWidget;
 
 // The Tab stops inside a widget (itself included) in reading order: the items
@@ -35,6 +37,8 @@ void linkIntoTabOrder(QWidget* added, QWidget* next = nullptr);
 // (which may come from one of its controls) is over. Until then it would
 // still stand in the reading order, after every widget its layout places.
 void removeFromWindow(QWidget* widget);
+// The same for several widgets of one window at once, for the cost of one.
+void removeFromWindow(const std::vector<QWidget*>& widgets);
 
 // The first Tab stop after `widget` in its window's reading order, its own
 // stops left out: found from the widget's place in its layouts outwards. The

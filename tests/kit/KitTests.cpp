@@ -708,7 +708,15 @@ TEST(TabOrder, NewControlsJoinBetweenTheirNeighboursAndRemovedOnesLeave) {
     removeFromWindow(b);
     EXPECT_EQ(order(), (QStringList{"a", "c1", "c2", "d", "e"}));
     EXPECT_EQ(b->parentWidget(), nullptr);
+    // Several at once, one of them out of an inner layout: the same.
+    const QPointer<QWidget> gonePair = pair;
+    removeFromWindow(std::vector<QWidget*>{pair, d});
+    EXPECT_EQ(order(), (QStringList{"a", "e"}));
+    EXPECT_NE(d->window(), &window);
+    EXPECT_EQ(row->indexOf(pair), -1);
+    EXPECT_EQ(column->indexOf(d), -1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gonePair.isNull());
 }
 
 // Widgets of keys that stay are kept, new ones take their places in order and
