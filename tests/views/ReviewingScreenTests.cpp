@@ -19,8 +19,8 @@ namespace {
 
 // Stand-in `claude` tools for review requests. Each marks the first folder of
 // its batch; "waiting" answers once the file "go" exists in its home, "first"
-// answers the first request at once and the others after "go", "failing"
-// answers nothing.
+// answers the first request once "first-go" exists and the others after "go",
+// "failing" answers nothing.
 const std::string markFirst =
     R"(printf '{"is_error":false,"structured_output":{"items":[{"id":%s,"category":"cache","reason":"r","confidence":"high"}]}}' "$id")";
 const std::string readBatch = R"(input=$(cat)
@@ -28,9 +28,11 @@ id=$(printf '%s\n' "$input" | sed -n 's/^\[\([0-9]*\)\] .*/\1/p' | head -n 1)
 )";
 const std::string waitForGo = R"(while [ ! -e "$HOME/go" ]; do sleep 0.02; done
 )";
+const std::string waitForFirstGo = R"(while [ ! -e "$HOME/first-go" ]; do sleep 0.02; done
+)";
 const std::string waitingTool = readBatch + waitForGo + markFirst;
-const std::string firstTool =
-    readBatch + "if ! mkdir \"$HOME/first\" 2>/dev/null; then\n" + waitForGo + "fi\n" + markFirst;
+const std::string firstTool = readBatch + "if mkdir \"$HOME/first\" 2>/dev/null; then\n" +
+                              waitForFirstGo + "else\n" + waitForGo + "fi\n" + markFirst;
 const std::string failingTool = "cat > /dev/null; exit 1";
 
 constexpr std::uint64_t MiB = 1 << 20;
@@ -106,6 +108,8 @@ protected:
             QObject::connect(
                 fade, &QGraphicsOpacityEffect::opacityChanged, fade,
                 [this](qreal opacity) { leastFadeOpacity = std::min(leastFadeOpacity, opacity); });
+            // The first answer comes only now that the fade is watched.
+            tool.writeData(QStringLiteral("first-go"), {});
             EXPECT_TRUE(waitFor([view] { return !view->model()->safeSet().isEmpty(); }));
         }
         return view;
