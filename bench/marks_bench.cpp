@@ -10,8 +10,9 @@
 // chip and collecting one row while every mark is collected; "Don't suggest
 // again" on one row; a review answer with 50 new marks (its marks, then the
 // review's progress); one Tab press through the list; every mark going at
-// once (as when a new review starts). It also prints how much the process
-// grew (resident set) during "Add All".
+// once (as when a new review starts), also with the keyboard focus on the first
+// row, with the number of times the focus moved. It also prints how much the
+// process grew (resident set) during "Add All".
 
 #include "bench/BenchTrees.h"
 #include "kit/SymbolButton.h"
@@ -222,8 +223,9 @@ void measure(AppState& app, std::size_t count) {
     std::printf("%zu marks\n", count);
     const Fixture fixture = makeFixture(count);
     NeverSuggestStore::shared().save({});
-    std::vector<Sample> build, addAll, removeChip, collectRow, dontSuggest, answer, tab, clear;
-    std::vector<double> residentGrowth, heapGrowth;
+    std::vector<Sample> build, addAll, removeChip, collectRow, dontSuggest, answer, tab, clear,
+        clearFocused;
+    std::vector<double> residentGrowth, heapGrowth, focusMoves;
 
     {
         std::unique_ptr<Screen> screen;
@@ -281,6 +283,17 @@ void measure(AppState& app, std::size_t count) {
         }
         clear.push_back(timed([&] { screen.vm->setSafeSet({}); }));
     }
+    for (int run = 0; run < 3; ++run) {
+        Screen screen(app, fixture);
+        screen.list().rows().front()->tick()->setFocus(Qt::TabFocusReason);
+        settle();
+        int moves = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(qApp, &QApplication::focusChanged, [&moves] { ++moves; });
+        clearFocused.push_back(timed([&] { screen.vm->setSafeSet({}); }));
+        QObject::disconnect(counting);
+        focusMoves.push_back(moves);
+    }
 
     row("build the screen and show the list", build);
     row("Add All to Collector", addAll);
@@ -292,6 +305,8 @@ void measure(AppState& app, std::size_t count) {
     row("review answer with 50 new marks", answer);
     row("one Tab press through the list", tab);
     row("every mark going at once", clear);
+    row("  the same, the focus on the first row", clearFocused);
+    std::printf("  %-40s median %8.0f\n", "  times the focus moved", median(focusMoves));
 }
 
 } // namespace

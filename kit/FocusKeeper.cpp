@@ -4,16 +4,47 @@
 #include "kit/TabOrder.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QSet>
 #include <QTimer>
 
 namespace {
 
 const QString keeperName = QStringLiteral("focusKeeper");
+
+bool isTabStop(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+// Widgets that leave together, and whether a widget lies inside one of them.
+class Leaving {
+public:
+    Leaving() = default;
+    explicit Leaving(const std::vector<QWidget*>& widgets) : set_(widgets.begin(), widgets.end()) {}
+
+    bool holds(const QWidget* widget) const {
+        if (set_.isEmpty())
+            return false;
+        for (const QWidget* part = widget; part; part = part->parentWidget()) {
+            if (set_.contains(part))
+                return true;
+            if (part->isWindow())
+                break;
+        }
+        return false;
+    }
+
+private:
+    QSet<const QWidget*> set_;
+};
 
 class FocusKeeper : public QObject {
 public:
@@ -24,12 +55,33 @@ public:
         watch(window->focusWidget());
     }
 
+    static FocusKeeper* of(const QWidget* window) {
+        return static_cast<FocusKeeper*>(
+            window->findChild<QObject*>(keeperName, Qt::FindDirectChildrenOnly));
+    }
+
+    void leave(const std::vector<QWidget*>& widgets, QWidget* heir) {
+        QWidget* focused = window_->focusWidget();
+        const Leaving leaving(widgets);
+        if (focused && leaving.holds(focused))
+            moveOn(focused, leaving, heir, nullptr);
+    }
+
+    void start(QWidget* page) {
+        QWidget* target = defaultButtonIn(page);
+        if (!target)
+            target = firstTabStop(page, [this](QWidget* stop) { return usable(stop); });
+        moveTo(target);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_)
             return windowEvent(event);
         if (watched == watched_)
             return focusedEvent(event);
+        if (event->type() == QEvent::Resize)
+            keepInView(static_cast<QWidget*>(watched), static_cast<QResizeEvent*>(event));
         return false;
     }
 
@@ -72,14 +124,17 @@ private:
     bool focusedEvent(QEvent* event) {
         switch (event->type()) {
         case QEvent::Hide:
-            // Comes before the platform moves the focus on, if it does.
-            if (!usable(watched_))
-                lose(watched_, nullptr);
+            // Comes before Qt passes the focus on to the next control in the
+            // chain, which may be about to hide as well: the keeper moves it
+            // first, once.
+            if (!moving_ && !usable(watched_) && window_->focusWidget() == watched_)
+                moveOn(watched_, {}, nullptr, watched_);
             return false;
         case QEvent::EnabledChange:
-            // Comes after the focus was moved on (or cleared) already.
-            if (!usable(watched_))
-                lose(watched_, window_->focusWidget());
+            // Comes after Qt moved the focus on, or cleared it; in an inactive
+            // window it moved it without a word.
+            if (!moving_ && !usable(watched_))
+                moveOn(watched_, {}, nullptr, window_->focusWidget());
             return false;
         case QEvent::Paint:
             return paintRing(static_cast<QPaintEvent*>(event));
@@ -88,106 +143,147 @@ private:
         }
     }
 
-    // The focus widget of the window is the one watched, also while the
-    // window is inactive (the focus then waits there for its return).
-    void watch(QWidget* widget) {
-        if (widget == watched_)
-            return;
-        if (watched_)
-            watched_->removeEventFilter(this);
-        watched_ = widget;
-        if (widget && widget != window_)
-            widget->installEventFilter(this);
-    }
-
     void follow(QWidget* old, QWidget* now) {
-        if (inWindow(old) && !usable(old)) {
-            // The platform moved the focus on from a control that hid or was
-            // disabled, on its own: where it put it is not kept.
-            lose(old, now);
-        } else if (losing_ && inWindow(now)) {
-            movedOnPurpose_ = true;
+        if (moving_)
+            return; // placed by the keeper, which watches it itself
+        if (old != now && inWindow(old) && !usable(old) && (!now || inWindow(now))) {
+            // Qt moved the focus on from a control that was disabled: where
+            // it put it is Qt's choice, not the rule's.
+            moveOn(old, {}, nullptr, now);
+            return;
         }
         watch(window_->focusWidget());
     }
 
-    // Notes a control that lost the focus; where the focus goes is decided
-    // once the change that took it (which may hide and show several
-    // controls) has ended.
-    void lose(QWidget* widget, QWidget* movedTo) {
-        if (!losing_ || movedOnPurpose_) {
-            lost_ = widget;
-            if (!losing_)
-                QTimer::singleShot(0, this, &FocusKeeper::placeLostFocus);
-            losing_ = true;
-        }
-        movedOnPurpose_ = false;
-        movedTo_ = movedTo;
-    }
-
-    void placeLostFocus() {
-        losing_ = false;
-        QWidget* current = window_->focusWidget();
-        if (movedOnPurpose_ && usable(current))
-            return; // placed by the program since
-        if (current && current != lost_ && current != movedTo_ && usable(current))
-            return; // placed while the window was inactive
-        if (usable(lost_)) {
-            // Hidden and shown again in one change.
-            if (current != lost_)
-                lost_->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        moveOnFrom(lost_, current);
-    }
-
-    void moveOnFrom(QWidget* lost, QWidget* current) {
-        if (QWidget* next = successor(lost)) {
-            if (next != current)
-                next->setFocus(Qt::OtherFocusReason);
-        } else if (current) {
-            current->clearFocus();
-        }
-    }
-
-    // While the window shows the focus, the control after the lost one in
-    // reading order, else the default button, else the control before it.
-    // Otherwise only the default button: a focus nobody sees rests on the
-    // button drawn as the one Return and Space press, or on none.
-    QWidget* successor(QWidget* lost) const {
-        if (!window_->testAttribute(Qt::WA_KeyboardFocusChange))
-            return defaultButtonIn(window_);
-        const QList<QWidget*> stops = lost ? tabStopsInReadingOrder(window_) : QList<QWidget*>();
-        const qsizetype at = stops.indexOf(lost);
-        if (at >= 0) {
-            for (qsizetype i = at + 1; i < stops.size(); ++i) {
-                if (usable(stops[i]))
-                    return stops[i];
-            }
-        }
-        if (QPushButton* button = defaultButtonIn(window_))
+    // The control that takes the focus from `lost`, which leaves with
+    // `leaving`: the heir, else the default button, else the next control in
+    // the focus chain (which the views keep in reading order) that can take it.
+    QWidget* successor(QWidget* lost, const Leaving& leaving, QWidget* heir) const {
+        const auto takes = [&](QWidget* widget) {
+            return widget && widget != lost && usable(widget) && !leaving.holds(widget);
+        };
+        if (takes(heir))
+            return heir;
+        if (QPushButton* button = defaultButtonIn(window_); takes(button))
             return button;
-        for (qsizetype i = at - 1; i >= 0; --i) {
-            if (usable(stops[i]))
-                return stops[i];
+        // A control that already left the window has no place in its chain:
+        // the search then starts at the window's first control.
+        QWidget* from = inWindow(lost) ? lost : window_;
+        for (QWidget* next = from->nextInFocusChain(); next && next != from;
+             next = next->nextInFocusChain()) {
+            if (isTabStop(next) && takes(next))
+                return next;
         }
         return nullptr;
     }
 
-    // On activation the platform gives the focus to the window's focus
-    // widget, or, when it has none or a hidden one, to its first control.
+    // Moves the focus from `lost` to its successor, unless it is there
+    // already (`current`: where the window's focus is now).
+    void moveOn(QWidget* lost, const Leaving& leaving, QWidget* heir, QWidget* current) {
+        QWidget* target = successor(lost, leaving, heir);
+        if (target && target == current) {
+            watch(target);
+            reveal(target);
+            return;
+        }
+        moveTo(target);
+    }
+
+    // Gives the focus to `target`, scrolled into view; none to a null one.
+    void moveTo(QWidget* target) {
+        {
+            const QScopedValueRollback<bool> moving(moving_, true);
+            if (target) {
+                if (window_->focusWidget() != target)
+                    target->setFocus(Qt::OtherFocusReason);
+            } else if (QWidget* focused = window_->focusWidget()) {
+                focused->clearFocus();
+            }
+        }
+        watch(window_->focusWidget());
+        if (target)
+            reveal(target);
+    }
+
+    // The focus widget of the window is the one watched, also while the
+    // window is inactive (the focus then waits there for its return), with
+    // the viewports of the scroll areas around it.
+    void watch(QWidget* widget) {
+        if (widget == window_)
+            widget = nullptr;
+        if (widget == watched_)
+            return;
+        if (watched_)
+            watched_->removeEventFilter(this);
+        for (const QPointer<QWidget>& viewport : std::as_const(viewports_)) {
+            if (viewport)
+                viewport->removeEventFilter(this);
+        }
+        viewports_.clear();
+        watched_ = widget;
+        if (!widget)
+            return;
+        widget->installEventFilter(this);
+        for (QWidget* part = widget->parentWidget(); part && part != window_;
+             part = part->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(part)) {
+                area->viewport()->installEventFilter(this);
+                viewports_.append(area->viewport());
+            }
+        }
+    }
+
+    // Scrolls the control into view in every scroll area around it, once the
+    // layouts of the change that placed it have run.
+    void reveal(QWidget* target) {
+        revealed_ = target;
+        if (revealPending_)
+            return;
+        revealPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            revealPending_ = false;
+            if (!revealed_ || window_->focusWidget() != revealed_)
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget* part = revealed_->parentWidget(); part && part != window_;
+                 part = part->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(part))
+                    area->ensureWidgetVisible(revealed_, 12, 12);
+            }
+        });
+    }
+
+    // A list that shrinks (a notice opening below it) keeps the control with
+    // the focus in view, if it was in view before.
+    void keepInView(QWidget* viewport, const QResizeEvent* event) {
+        if (!watched_ || !viewport->isAncestorOf(watched_))
+            return;
+        const QRect control(watched_->mapTo(viewport, QPoint(0, 0)), watched_->size());
+        if (!QRect(QPoint(0, 0), event->oldSize()).contains(control) ||
+            viewport->rect().contains(control))
+            return;
+        // Once the scroll area has taken its new size into its scroll bars.
+        QTimer::singleShot(0, this, [this, area = QPointer<QWidget>(viewport->parentWidget())] {
+            if (auto* scroll = qobject_cast<QScrollArea*>(area.data());
+                scroll && watched_ && scroll->isAncestorOf(watched_))
+                scroll->ensureWidgetVisible(watched_, 0, 0);
+        });
+    }
+
+    // On activation Qt gives the focus to the window's focus widget, or, when
+    // it has none or a hidden one, to its first control.
     void returnFocus() {
         if (!window_->isActiveWindow())
             return; // left again
         QWidget* current = window_->focusWidget();
         if (hadNone_) {
             if (current)
-                current->clearFocus();
+                moveTo(nullptr);
         } else if (usable(hadFocus_)) {
             if (current != hadFocus_)
-                hadFocus_->setFocus(Qt::ActiveWindowFocusReason);
+                moveTo(hadFocus_);
         } else {
-            moveOnFrom(hadFocus_, current);
+            moveOn(hadFocus_, {}, nullptr, current);
         }
     }
 
@@ -210,12 +306,12 @@ private:
 
     QWidget* window_;
     QPointer<QWidget> watched_;
+    QList<QPointer<QWidget>> viewports_;
     bool painting_ = false;
+    bool moving_ = false;
 
-    bool losing_ = false;
-    QPointer<QWidget> lost_;
-    QPointer<QWidget> movedTo_; // where the platform moved the focus on its own
-    bool movedOnPurpose_ = false;
+    QPointer<QWidget> revealed_;
+    bool revealPending_ = false;
 
     bool activatedBefore_ = false;
     QPointer<QWidget> hadFocus_;
@@ -225,6 +321,23 @@ private:
 } // namespace
 
 void keepKeyboardFocus(QWidget* window) {
-    if (!window->findChild<QObject*>(keeperName, Qt::FindDirectChildrenOnly))
+    if (!FocusKeeper::of(window))
         new FocusKeeper(window);
+}
+
+void focusLeaves(const std::vector<QWidget*>& leaving, QWidget* heir) {
+    if (leaving.empty())
+        return;
+    QWidget* window = leaving.front()->window();
+    QWidget* focused = window->focusWidget();
+    if (!focused || !Leaving(leaving).holds(focused))
+        return;
+    keepKeyboardFocus(window);
+    FocusKeeper::of(window)->leave(leaving, heir);
+}
+
+void focusFirstControl(QWidget* page) {
+    QWidget* window = page->window();
+    keepKeyboardFocus(window);
+    FocusKeeper::of(window)->start(page);
 }

@@ -1,18 +1,43 @@
 #pragma once
 
+#include <vector>
+
 class QWidget;
 
-// Keeps a window's keyboard focus on what the user sees, for every screen and
-// sheet the window shows:
-// - when the control with the focus hides or is disabled, the focus moves on
-//   to the next visible control in reading order, else to the window's
-//   default button, else back to the nearest visible control before it;
+// Keeps a window's keyboard focus on a control the user can see, by one rule
+// for every screen and sheet the window shows. When the control that has the
+// focus leaves (it is removed, hidden or disabled), the focus goes to
+//   1. the heir its list named for it: the same control on the next row,
+//      else on the row before;
+//   2. else the window's default button, where it has one;
+//   3. else the next visible control in reading order from where the control
+//      that left stood (round to the window's first one after its last).
+// The focus moves once, however many controls leave together, and the control
+// that gets it is scrolled into view, also when its list shrinks afterwards
+// (a notice that opens above the collector bar takes room from the lists).
+//
+// Besides:
 // - when the window becomes active again, the focus goes back to the control
-//   that had it, and to none when none had it (rather than, unseen, to the
-//   first control);
+//   that had it, and to none when none had it;
 // - a default button with the focus draws a focus ring besides its default
 //   look, which alone would look the same with and without the focus;
 // - Return and Enter press a button that shows the focus when the button does
 //   not take them itself.
-// Call it once per window; the keeper lives as the window's child.
+//
+// The keeper is the one that moves the focus when its control leaves: views
+// name heirs and announce controls that leave together, they do not move the
+// focus themselves. Call keepKeyboardFocus once per window; the keeper lives
+// as the window's child.
 void keepKeyboardFocus(QWidget* window);
+
+// To call before widgets leave together (are hidden, disabled or removed from
+// the window; removeFromWindow calls it): when the window's focus is inside
+// one of them, it moves at once, to `heir` when that is a control that can
+// take it, else by the rule above, skipping every widget that leaves. Called
+// after the fact, Qt would first pass the focus from one leaving control to
+// the next. A window whose focus leaves this way gets a keeper if it has none.
+void focusLeaves(const std::vector<QWidget*>& leaving, QWidget* heir = nullptr);
+
+// The focus for a screen or sheet that a window starts to show: its default
+// button, else its first control that can take the focus (none: no control).
+void focusFirstControl(QWidget* page);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -16,6 +17,8 @@ namespace {
 // Marks the buttons bound by bindDefaultKey: their default look comes and goes
 // with the focus of other buttons.
 const char* const boundDefault = "boundDefaultKey";
+// Marks the buttons made their dialog's default by setDialogDefault.
+const char* const dialogDefault = "dialogDefault";
 
 // Presses its button on Return or Enter while the button shows the focus.
 class ReturnWhileFocused : public QObject {
@@ -69,17 +72,33 @@ QAbstractButton* focusedButtonIn(const QWidget* window) {
 }
 
 QPushButton* defaultButtonIn(const QWidget* root) {
-    QPushButton* dialogDefault = nullptr;
+    const auto usable = [root](const QPushButton* button) {
+        return button && button->window() == root->window() && button->isVisibleTo(root) &&
+               button->isEnabled();
+    };
+    QPushButton* marked = nullptr;
+    QPushButton* drawn = nullptr;
     for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->window() != root->window() || !button->isVisibleTo(root) ||
-            !button->isEnabled())
+        if (!usable(button))
             continue;
         if (button->property(boundDefault).toBool())
             return button;
-        if (!dialogDefault && button->isDefault())
-            dialogDefault = button;
+        if (!marked && button->property(dialogDefault).toBool())
+            marked = button;
+        if (!drawn && button->isDefault())
+            drawn = button;
     }
-    return dialogDefault;
+    if (marked)
+        return marked;
+    if (auto* box = qobject_cast<const QMessageBox*>(root->window());
+        box && usable(box->defaultButton()))
+        return box->defaultButton();
+    return drawn;
+}
+
+void setDialogDefault(QPushButton* button) {
+    button->setDefault(true);
+    button->setProperty(dialogDefault, true);
 }
 
 void bindDefaultKey(QPushButton* button) {

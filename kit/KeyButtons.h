@@ -19,6 +19,11 @@ class QWidget;
 // and the default look, as in dialogs.
 void bindDefaultKey(QPushButton* button);
 
+// Makes the button its dialog's default: Return and Enter press it while no
+// other button has the focus. It stays the dialog's default for
+// defaultButtonIn also while a focused button draws the default look.
+void setDialogDefault(QPushButton* button);
+
 // Lets Escape press the button, and Return or Enter while it shows the focus.
 void bindCancelKey(QAbstractButton* button);
 
@@ -34,5 +39,6 @@ bool showsKeyboardFocus(const QWidget* widget);
 QAbstractButton* focusedButtonIn(const QWidget* window);
 
 // The default button inside a widget that is not hidden in it and is enabled:
-// one bound by bindDefaultKey, else a dialog's default button.
+// one bound by bindDefaultKey, else a dialog's default button (one made so by
+// setDialogDefault, a message box's, else one that draws the default look).
 QPushButton* defaultButtonIn(const QWidget* root);

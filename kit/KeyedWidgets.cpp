@@ -2,7 +2,6 @@
 
 #include "kit/TabOrder.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QWidget>
 
@@ -13,7 +12,7 @@
 KeyedWidgets::KeyedWidgets(QBoxLayout* layout, Parts parts, int first)
     : layout_(layout), parts_(std::move(parts)), first_(first) {}
 
-bool KeyedWidgets::update(const std::vector<Key>& keys) {
+void KeyedWidgets::update(const std::vector<Key>& keys) {
     std::unordered_map<Key, std::size_t> was;
     for (std::size_t i = 0; i < keys_.size(); ++i)
         was.emplace(keys_[i], i);
@@ -34,69 +33,70 @@ bool KeyedWidgets::update(const std::vector<Key>& keys) {
         lastKept = it->second;
     }
 
-    // The widget that goes with the keyboard focus, and which of its stops had it.
-    std::optional<std::size_t> focusGone;
-    qsizetype focusedStop = 0;
-    if (QWidget* focus = QApplication::focusWidget()) {
-        for (std::size_t j = 0; j < widgets_.size() && !focusGone; ++j) {
-            if (!kept[j] && (widgets_[j] == focus || widgets_[j]->isAncestorOf(focus))) {
-                focusGone = j;
-                focusedStop =
-                    std::max<qsizetype>(tabStopsInReadingOrder(widgets_[j]).indexOf(focus), 0);
-            }
-        }
-    }
-    QWidget* heir = nullptr;
-    if (focusGone) {
-        for (std::size_t j = *focusGone + 1; j < widgets_.size() && !heir; ++j)
-            heir = kept[j] ? widgets_[j] : nullptr;
-        for (std::size_t j = *focusGone; j-- > 0 && !heir;)
-            heir = kept[j] ? widgets_[j] : nullptr;
-    }
-
+    // The items of the layout after the widgets (a stretch) stay after them.
+    const int trailing = layout_->count() - first_ - int(widgets_.size());
     // Showing a widget lays out its parent at once: with the layout off
     // while widgets come and go, it is laid out once for all of them, on the
     // next turn of the event loop, not once for each widget shown.
     const bool enabled = layout_->isEnabled();
     layout_->setEnabled(false);
-    std::vector<QWidget*> gone;
-    for (std::size_t j = 0; j < widgets_.size(); ++j) {
-        if (!kept[j])
-            gone.push_back(widgets_[j]);
-    }
-    // They may hold the sender of this change: they go once that is handled.
-    removeFromWindow(gone);
+    // The new widgets come first, each before the one after it, so that a
+    // widget that goes can hand the focus to one of them; last one first.
     std::vector<std::size_t> made;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    for (std::size_t k = keys.size(); k-- > 0;) {
         if (next[k])
             continue;
         next[k] = parts_.make(keys[k]);
-        layout_->insertWidget(first_ + int(k), next[k]);
+        layout_->insertWidget(k + 1 < keys.size() ? layout_->indexOf(next[k + 1])
+                                                  : layout_->count() - trailing,
+                              next[k]);
         next[k]->show(); // now, not on the next turn: it may take the focus
         made.push_back(k);
     }
-    layout_->setEnabled(enabled);
     // Last one first: each finds the stops after it already in place.
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        const std::size_t k = *it;
+    for (const std::size_t k : made)
         linkIntoTabOrder(next[k], k + 1 < next.size() ? firstTabStop(next[k + 1]) : nullptr);
+
+    std::vector<QWidget*> gone;
+    QWidget* heir = nullptr;
+    QWidget* focus =
+        layout_->parentWidget() ? layout_->parentWidget()->window()->focusWidget() : nullptr;
+    for (std::size_t j = 0; j < widgets_.size(); ++j) {
+        if (kept[j])
+            continue;
+        gone.push_back(widgets_[j]);
+        if (focus && !heir && (widgets_[j] == focus || widgets_[j]->isAncestorOf(focus)))
+            heir = heirOf(j, focus, keys, next);
     }
+    // They may hold the sender of this change: they go once that is handled.
+    removeFromWindow(gone, heir);
+    layout_->setEnabled(enabled);
     widgets_ = std::move(next);
     keys_ = keys;
+}
 
-    if (!focusGone)
-        return false;
-    if (!heir && !widgets_.empty())
-        heir = widgets_[std::min(*focusGone, widgets_.size() - 1)];
-    if (heir) {
-        const QList<QWidget*> stops = tabStopsInReadingOrder(heir);
-        if (!stops.isEmpty()) {
-            QWidget* target = stops[std::min(focusedStop, stops.size() - 1)];
-            if (target->isVisible() && target->isEnabled()) {
-                target->setFocus(Qt::OtherFocusReason);
-                return false;
-            }
-        }
-    }
-    return true;
+QWidget* KeyedWidgets::heirOf(std::size_t gone, QWidget* focus, const std::vector<Key>& keys,
+                              const std::vector<QWidget*>& widgets) const {
+    std::unordered_map<Key, std::size_t> now;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        now.emplace(keys[k], k);
+    const auto placeOf = [&](std::size_t was) -> std::optional<std::size_t> {
+        const auto it = now.find(keys_[was]);
+        return it == now.end() ? std::nullopt : std::optional(it->second);
+    };
+    // Its own key's widget made again, else the first key after it that
+    // stays, else the last one before it, else the new widget in its place.
+    std::optional<std::size_t> place = placeOf(gone);
+    for (std::size_t j = gone + 1; !place && j < keys_.size(); ++j)
+        place = placeOf(j);
+    for (std::size_t j = gone; !place && j-- > 0;)
+        place = placeOf(j);
+    if (!place && !widgets.empty())
+        place = std::min(gone, widgets.size() - 1);
+    if (!place)
+        return nullptr;
+    const qsizetype stop =
+        std::max<qsizetype>(tabStopsInReadingOrder(widgets_[gone]).indexOf(focus), 0);
+    const QList<QWidget*> stops = tabStopsInReadingOrder(widgets[*place]);
+    return stops.isEmpty() ? nullptr : stops[std::min(stop, stops.size() - 1)];
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -14,9 +15,10 @@ class QWidget;
 // and their place in the Tab order. New widgets are linked into the Tab order
 // where they stand, without a pass over the window.
 //
-// When a widget that goes held the keyboard focus, the same control of the
-// widget that now takes its place (or of the one before, when it was the
-// last) takes the focus, if it can.
+// When a widget that goes holds the window's keyboard focus, it names the
+// focus keeper its heir: the same control of the widget of its key when that
+// was made again, else of the widget that now follows in its place, else of
+// the one before it (kit/FocusKeeper).
 class KeyedWidgets {
 public:
     using Key = qint64;
@@ -33,15 +35,18 @@ public:
     // them there (a stretch) stays after them.
     KeyedWidgets(QBoxLayout* layout, Parts parts, int first = 0);
 
-    // Brings the widgets in step with `keys` (each key once). Answers true
-    // when a widget that went held the keyboard focus and no control could
-    // take it over: the caller then finds it a place.
-    bool update(const std::vector<Key>& keys);
+    // Brings the widgets in step with `keys` (each key once).
+    void update(const std::vector<Key>& keys);
 
     const std::vector<QWidget*>& widgets() const { return widgets_; }
     const std::vector<Key>& keys() const { return keys_; }
 
 private:
+    // The control of `widgets` (the widgets for `keys`) that takes the focus
+    // from `focus`, inside the widget at `gone` of those shown until now.
+    QWidget* heirOf(std::size_t gone, QWidget* focus, const std::vector<Key>& keys,
+                    const std::vector<QWidget*>& widgets) const;
+
     QBoxLayout* layout_;
     Parts parts_;
     int first_;

@@ -1,5 +1,7 @@
 #include "kit/TabOrder.h"
 
+#include "kit/FocusKeeper.h"
+
 #include <QGridLayout>
 #include <QLayout>
 #include <QSet>
@@ -108,9 +110,11 @@ bool isInside(const QWidget* scope, const QWidget* widget) {
 
 } // namespace
 
-QWidget* firstTabStop(QWidget* root) {
+QWidget* firstTabStop(QWidget* root, const std::function<bool(QWidget*)>& accept) {
     QWidget* first = nullptr;
     ReadingOrder(root, [&](QWidget* stop) {
+        if (accept && !accept(stop))
+            return false;
         first = stop;
         return true;
     }).walk(root);
@@ -187,21 +191,6 @@ void linkIntoTabOrder(QWidget* added, QWidget* next) {
     }
 }
 
-QWidget* shownTabStopBefore(QWidget* scope) {
-    QWidget* start = firstTabStop(scope);
-    if (!start)
-        start = nextTabStopInReadingOrder(scope);
-    if (!start)
-        return nullptr;
-    for (QWidget* before = start->previousInFocusChain(); before && before != start;
-         before = before->previousInFocusChain()) {
-        if ((before->focusPolicy() & Qt::TabFocus) && !before->focusProxy() &&
-            !isInside(scope, before) && before->isVisible() && before->isEnabled())
-            return before;
-    }
-    return nullptr;
-}
-
 namespace {
 
 // Takes a widget out of a layout or one inside it.
@@ -219,13 +208,15 @@ bool takeOut(QLayout* layout, QWidget* widget) {
 
 } // namespace
 
-void removeFromWindow(QWidget* widget) {
-    removeFromWindow(std::vector<QWidget*>{widget});
+void removeFromWindow(QWidget* widget, QWidget* heir) {
+    removeFromWindow(std::vector<QWidget*>{widget}, heir);
 }
 
-void removeFromWindow(const std::vector<QWidget*>& widgets) {
+void removeFromWindow(const std::vector<QWidget*>& widgets, QWidget* heir) {
     if (widgets.empty())
         return;
+    // Hidden one by one, they would pass the focus from each to the next.
+    focusLeaves(widgets, heir);
     // Leaving a window costs a pass over its whole focus chain, moving within
     // it none: several widgets are gathered in one hidden holder first, which
     // then leaves the window alone.

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -12,8 +13,9 @@ class QWidget;
 // made. Other windows (dialogs, menus) are left out; a widget that hands its
 // focus to a child of its own stands for that child.
 QList<QWidget*> tabStopsInReadingOrder(QWidget* root);
-// The first of them; nullptr when there is none.
-QWidget* firstTabStop(QWidget* root);
+// The first of them that `accept` takes (any, without it); nullptr when there
+// is none.
+QWidget* firstTabStop(QWidget* root, const std::function<bool(QWidget*)>& accept = {});
 
 // Puts the Tab stops of a window in reading order. New widgets join the end of
 // their window's Tab order, wherever they lie. This pass goes over the whole
@@ -36,16 +38,14 @@ void linkIntoTabOrder(QWidget* added, QWidget* next = nullptr);
 // at once, its Tab stops with it, and deletes it once the event being handled
 // (which may come from one of its controls) is over. Until then it would
 // still stand in the reading order, after every widget its layout places.
-void removeFromWindow(QWidget* widget);
+// A keyboard focus inside it moves first, once (focusLeaves): to `heir` when
+// given and able to take it.
+void removeFromWindow(QWidget* widget, QWidget* heir = nullptr);
 // The same for several widgets of one window at once, for the cost of one.
-void removeFromWindow(const std::vector<QWidget*>& widgets);
+void removeFromWindow(const std::vector<QWidget*>& widgets, QWidget* heir = nullptr);
 
 // The first Tab stop after `widget` in its window's reading order, its own
 // stops left out: found from the widget's place in its layouts outwards. The
 // window's first stop when none follows (the order goes round), nullptr when
 // the window has no other stop.
 QWidget* nextTabStopInReadingOrder(QWidget* widget);
-
-// The nearest Tab stop outside `scope` before the stops of `scope` in the Tab
-// order that is shown and enabled: where Shift+Tab leads from its first stop.
-QWidget* shownTabStopBefore(QWidget* scope);

@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
 #include "kit/FocusKeeper.h"
+#include "kit/KeyButtons.h"
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/Symbols.h"
@@ -269,9 +270,9 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     // Return presses "Close" (while the request runs, "Cancel"), but a button
     // the user moved the focus to takes Return itself. The sheet opens with
     // the focus on that button, never on one that acts.
-    close_->setDefault(true);
-    close_->setFocus(Qt::OtherFocusReason);
+    setDialogDefault(close_);
     keepKeyboardFocus(this);
+    focusFirstControl(this);
 
     connect(askAgain_, &QPushButton::clicked, this, [this] { model_->askAI(state_.node, true); });
     connect(reveal_, &QPushButton::clicked, this, [this] { model_->revealInFinder(state_.node); });
@@ -333,10 +334,10 @@ void AdvisorSheet::showPhase() {
     shown_ = shown;
     // While the request runs the focus rests on "Cancel", which becomes
     // "Close" with the answer; the user may have moved it meanwhile to a
-    // button that stays. It moves before a button it is on hides.
-    const QWidget* focused = focusWidget();
-    if (!focused || (shown.phase.isLoading() && focused != reveal_))
-        close_->setFocus(Qt::OtherFocusReason);
+    // button that stays. A button that hides with the focus hands it to the
+    // default one.
+    if (!focusWidget())
+        focusFirstControl(this);
     switch (shown.phase.kind) {
     case PhaseKind::loading:
         scroll_->setWidget(loadingContent());

@@ -1,6 +1,7 @@
 #include "views/Breadcrumbs.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolLabel.h"
@@ -100,36 +101,38 @@ QStringList Breadcrumbs::titles() const {
 }
 
 void Breadcrumbs::rebuild() {
-    // A crumb pressed from the keyboard hands the focus on to the new focus's crumb.
-    const bool focused = row_ && row_->isAncestorOf(QApplication::focusWidget());
-    // The crumb that was clicked may still be handling its click.
-    if (QWidget* old = takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    row_ = new QWidget;
+    QWidget* old = row_;
+    // The new row stands in the window before the old one goes: a crumb
+    // pressed from the keyboard hands the focus on to the new focus's crumb.
+    row_ = new QWidget(viewport());
     row_->setAutoFillBackground(false);
     auto* layout = rowLayout(row_, 2);
     const DiskCore::FileTree& tree = vm_.tree();
     const DiskCore::NodeIndex focus = vm_.focus();
     const std::vector<DiskCore::NodeIndex> chain = tree.ancestry(focus);
     const int chevron = QFontMetrics(uiFont(TextStyle::caption2)).height();
+    Crumb* last = nullptr;
     for (std::size_t offset = 0; offset < chain.size(); ++offset) {
         const DiskCore::NodeIndex node = chain[offset];
         if (offset >= 1)
             layout->addWidget(
                 new SymbolLabel(Symbol::chevronRight, UiColor::tertiaryLabel, chevron));
-        auto* crumb = new Crumb(NodeText::name(tree, node), node == focus);
-        connect(crumb, &QAbstractButton::clicked, this, [this, node] { vm_.navigate(node); });
-        layout->addWidget(crumb);
+        last = new Crumb(NodeText::name(tree, node), node == focus);
+        connect(last, &QAbstractButton::clicked, this, [this, node] { vm_.navigate(node); });
+        layout->addWidget(last);
     }
     layout->addStretch(1);
+    if (old) {
+        row_->show();
+        focusLeaves({old}, last);
+        // The crumb that was clicked may still be handling its click.
+        takeWidget();
+        old->hide();
+        old->deleteLater();
+    }
     setWidget(row_);
     row_->setAutoFillBackground(false); // setWidget turns it on
     setFixedHeight(row_->sizeHint().height());
     updateGeometry();
     keepTabOrderInReadingOrder(this);
-    const QList<Crumb*> crumbs = row_->findChildren<Crumb*>();
-    if (focused && !crumbs.isEmpty())
-        crumbs.last()->setFocus(Qt::OtherFocusReason); // the focus's crumb
 }

@@ -1,12 +1,12 @@
 #include "views/CollectorBar.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/KeyedWidgets.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "kit/SymbolLabel.h"
-#include "kit/TabOrder.h"
 #include "kit/WrappingLabel.h"
 #include "model/Formatting.h"
 #include "model/MainViewModel.h"
@@ -187,17 +187,13 @@ void CollectorBar::followCollector() {
     delete_->setEnabled(!collector.isEmpty());
     // Only the chips of items that came or went change. A remove button
     // pressed from the keyboard hands the focus on to the chip now in its
-    // place; after the last chip, to what comes before the bar.
+    // place, else to the one before.
     // The row shows first: chips made in a shown row are shown once.
     if (!collector.isEmpty())
         contents_->setCurrentWidget(chipArea_);
-    const bool focusLeft = chips_->update({collector.items().begin(), collector.items().end()});
+    chips_->update({collector.items().begin(), collector.items().end()});
     if (collector.isEmpty())
         contents_->setCurrentWidget(hint_);
-    if (focusLeft) {
-        if (QWidget* before = shownTabStopBefore(this))
-            before->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 std::vector<CollectorChip*> CollectorBar::chips() const {
@@ -209,6 +205,8 @@ std::vector<CollectorChip*> CollectorBar::chips() const {
 
 void CollectorBar::followDeletion() {
     const std::optional<DeletionProgress> progress = vm_->deletionProgress();
+    if (progress)
+        focusLeaves({trailing_->widget(0)}); // "Delete…" hides
     trailing_->setCurrentIndex(progress ? 1 : 0);
     if (progress) {
         progress_->setRange(0, static_cast<int>(std::max<std::int64_t>(progress->total, 1)));
@@ -219,8 +217,14 @@ void CollectorBar::followDeletion() {
                 .arg(QString(QString::number(progress->total).size(), QLatin1Char('0')),
                      QString::number(progress->total))));
     }
+    std::vector<QWidget*> removeButtons;
     for (CollectorChip* chip : chips())
-        chip->removeButton()->setEnabled(!progress);
+        removeButtons.push_back(chip->removeButton());
+    // Disabled one by one, they would pass the focus from each to the next.
+    if (progress)
+        focusLeaves(removeButtons);
+    for (QWidget* button : removeButtons)
+        button->setEnabled(!progress);
 }
 
 void CollectorBar::setTargeted(bool targeted) {

@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/FocusKeeper.h"
+#include "kit/KeyButtons.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/WrappingLabel.h"
@@ -66,7 +67,7 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
     move_ = new QPushButton(tr("Move to Trash"));
-    move_->setDefault(true);
+    setDialogDefault(move_);
     move_->setFocus();
     connect(move_, &QPushButton::clicked, this, [this] { vm_.confirmDeletion(); });
     buttons->addWidget(move_);

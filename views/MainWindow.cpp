@@ -2,7 +2,6 @@
 
 #include "kit/Alert.h"
 #include "kit/FocusKeeper.h"
-#include "kit/KeyButtons.h"
 #include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
@@ -17,7 +16,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QWindow>
 
@@ -150,19 +148,16 @@ void MainWindow::followScreen() {
         page = model ? makeMainPage(model) : new QWidget;
         break;
     }
+    replacePage(screen, page);
+    pages_->setCurrentIndex(int(screen));
+    // A new screen starts with the focus on its default button, else on its
+    // first control.
+    focusFirstControl(page);
     // The page left behind goes; the others are already empty.
     if (shownScreen_ && *shownScreen_ != screen)
         replacePage(*shownScreen_, new QWidget);
-    replacePage(screen, page);
-    pages_->setCurrentIndex(int(screen));
     shownScreen_ = screen;
     shownModel_ = showsModel(screen) ? model : nullptr;
-    // A new screen starts with the focus on its default button, or on no
-    // control: never, unseen, on its first one, which nobody chose.
-    if (QPushButton* button = defaultButtonIn(page))
-        button->setFocus(Qt::OtherFocusReason);
-    else if (QWidget* focused = focusWidget())
-        focused->clearFocus();
 }
 
 void MainWindow::replacePage(Screen screen, QWidget* page) {

@@ -2,6 +2,7 @@
 
 #include "kit/Alert.h"
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "kit/Symbols.h"
@@ -189,8 +190,8 @@ void NeverSuggestSettings::rebuild() {
     empty_->setVisible(paths.isEmpty());
     // An empty list has nothing to act on: no Tab stop then.
     list_->setFocusPolicy(paths.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
-    if (paths.isEmpty() && list_->hasFocus())
-        add_->setFocus(Qt::OtherFocusReason);
+    if (paths.isEmpty())
+        focusLeaves({list_}, add_);
     count_->setText(tr("%n folder(s)", nullptr, int(paths.size())));
     remove_->setEnabled(selection_.has_value());
 }

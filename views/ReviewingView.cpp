@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -233,10 +234,14 @@ void ReviewingView::followTriage() {
     }
     if (failed)
         failureMessage_->setText(eachLine(triage.message)); // it may quote a name
-    for (QPushButton* button : {skip_, openNow_})
-        button->setVisible(!failed);
-    for (QPushButton* button : {tryAgain_, openResults_})
-        button->setVisible(failed);
+    // The buttons that come show before those that go hide: a button that
+    // hides with the keyboard focus hands it to the default button shown.
+    const std::array<QPushButton*, 2> waiting{skip_, openNow_};
+    const std::array<QPushButton*, 2> afterFailure{tryAgain_, openResults_};
+    for (QPushButton* button : failed ? afterFailure : waiting)
+        button->show();
+    for (QPushButton* button : failed ? waiting : afterFailure)
+        button->hide();
 
     // Only a change to finished switches to the result; the state the review
     // had when the screen appeared does not.

@@ -15,7 +15,6 @@
 #include "views/TriageBanner.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,9 +33,8 @@ SafeToDeleteList::SafeToDeleteList(MainViewModel& vm, std::function<void(int)> o
                                    QWidget* parent)
     : QWidget(parent), vm_(vm), openSettings_(std::move(openSettings)) {
     auto* layout = columnLayout(this);
-    banner_ = new TriageBanner(vm_, this);
-    // The banner tells once the review's state has settled, rows included.
-    connect(banner_, &TriageBanner::focusLeft, this, &SafeToDeleteList::takeFocusBack);
+    banner_ = new TriageBanner(
+        vm_, [this] { return firstSafeControl(); }, this);
     layout->addWidget(banner_);
     contentLayout_ = columnLayout(nullptr);
     layout->addLayout(contentLayout_, 1);
@@ -87,63 +85,45 @@ void SafeToDeleteList::followMarks() {
     const std::vector<DiskCore::SafeMark> marks = vm_.safeSet().roots(vm_.tree());
     if (!marks.empty() && !marksList_)
         makeMarksList();
-    QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = focused && ((marksList_ && marksList_->isAncestorOf(focused)) ||
-                                      (emptyState_ && emptyState_->isAncestorOf(focused)));
-    bool focusLeft = false;
+    // What comes is shown before what goes: a control that goes with the
+    // keyboard focus finds its successor already in place.
+    if (marks.empty())
+        showEmptyState(true);
     if (rowList_) {
+        if (marks.empty())
+            marksList_->hide();
         std::vector<KeyedWidgets::Key> nodes;
         nodes.reserve(marks.size());
         for (const DiskCore::SafeMark& mark : marks)
             nodes.push_back(mark.node);
-        // A row that goes with the focus hands it to the same control of the
-        // row now in its place, or of the row before when it was the last.
-        focusLeft = rowList_->update(nodes);
+        rowList_->update(nodes);
         rows_.clear();
         for (QWidget* row : rowList_->widgets())
             rows_.push_back(static_cast<SafeRow*>(row));
-        marksList_->setVisible(!marks.empty());
+        if (!marks.empty())
+            marksList_->show();
     }
-    focusLeft = showEmptyState(marks.empty()) || focusLeft;
+    if (!marks.empty())
+        showEmptyState(false);
     followCollector();
-    if (hadFocus &&
-        (focusLeft || !QApplication::focusWidget() || !QApplication::focusWidget()->isVisible()))
-        takeFocusBack();
 }
 
 void SafeToDeleteList::followReview() {
-    if (!vm_.safeSet().isEmpty() || !showEmptyState(true))
-        return;
     // "Find Junk with AI" pressed from the keyboard hands the focus on to the
     // review's "Stop", as the banner's own buttons do.
-    if (QWidget* control = banner_->handOffControl())
-        control->setFocus(Qt::OtherFocusReason);
-    else
-        takeFocusBack();
-}
-
-// A control of the rows that is still shown keeps the focus; else the first
-// safe control takes it: never "Manage…", a review's button or a row's
-// "Don't suggest again".
-void SafeToDeleteList::takeFocusBack() {
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->isVisible() && focused->isEnabled() &&
-        std::any_of(rows_.begin(), rows_.end(),
-                    [&](const SafeRow* row) { return row->isAncestorOf(focused); }))
-        return;
-    if (QWidget* control = firstSafeControl())
-        control->setFocus(Qt::OtherFocusReason);
+    if (vm_.safeSet().isEmpty())
+        showEmptyState(true, banner_->handOffControl());
 }
 
 QWidget* SafeToDeleteList::firstSafeControl() {
     for (SafeRow* row : rows_) {
         for (QWidget* control :
              {static_cast<QWidget*>(row->tick()), static_cast<QWidget*>(row->collectButton())}) {
-            if (control->isVisible() && control->isEnabled())
+            if (control->isVisibleTo(window()) && control->isEnabled())
                 return control;
         }
     }
-    return shownTabStopBefore(this);
+    return nullptr;
 }
 
 void SafeToDeleteList::makeMarksList() {
@@ -214,24 +194,24 @@ SafeRow* SafeToDeleteList::makeRow(NodeIndex node) {
     return row;
 }
 
-bool SafeToDeleteList::showEmptyState(bool shown) {
+void SafeToDeleteList::showEmptyState(bool shown, QWidget* heir) {
     const std::pair<int, bool> state{int(vm_.triage().kind), ClaudeCLI::requiresNewerMacOS()};
-    bool hadFocus = false;
+    QWidget* old = nullptr;
     if (emptyState_ && (!shown || emptyStateFor_ != state)) {
-        hadFocus = emptyState_->isAncestorOf(QApplication::focusWidget());
-        // It may hold the sender of this change ("Find Junk with AI").
-        removeFromWindow(emptyState_);
+        old = emptyState_;
         emptyState_ = nullptr;
         emptyStateFor_.reset();
     }
-    if (!shown || emptyState_)
-        return hadFocus;
-    emptyState_ = emptyState();
-    emptyStateFor_ = state;
-    contentLayout_->addWidget(emptyState_);
-    emptyState_->show();
-    linkIntoTabOrder(emptyState_);
-    return hadFocus;
+    if (shown && !emptyState_) {
+        emptyState_ = emptyState();
+        emptyStateFor_ = state;
+        contentLayout_->addWidget(emptyState_);
+        emptyState_->show();
+        linkIntoTabOrder(emptyState_);
+    }
+    // It may hold the sender of this change ("Find Junk with AI").
+    if (old)
+        removeFromWindow(old, heir);
 }
 
 QWidget* SafeToDeleteList::emptyState() {
@@ -296,14 +276,7 @@ void SafeToDeleteList::followCollector() {
     for (const NodeIndex node : nodes)
         total += vm_.tree().size(node);
     chosenSize_->setText(formattedByteCount(total));
-    const bool enabled = !nodes.empty() && !vm_.deletionProgress();
-    // "Add All" disables itself once it has collected every ticked row: the
-    // focus goes back to the rows before it would pass on to "Manage…".
-    if (!enabled && addAll_->hasFocus()) {
-        if (QWidget* control = firstSafeControl())
-            control->setFocus(Qt::OtherFocusReason);
-    }
-    addAll_->setEnabled(enabled);
+    addAll_->setEnabled(!nodes.empty() && !vm_.deletionProgress());
 }
 
 void SafeToDeleteList::followNeverSuggest() {

@@ -26,9 +26,10 @@ class TriageBanner;
 // never-suggest list's footer with the way to manage it in Settings.
 //
 // The rows follow the marks in place: only the rows of marks that came, went
-// or changed are made or dropped. A control that goes or is disabled while it
-// has the keyboard focus hands it on within the list, never to a control that
-// starts a review or leaves for Settings.
+// or changed are made or dropped. A row that goes with the keyboard focus
+// names the same control of the next row as its heir (kit/KeyedWidgets); the
+// review's banner names the first row's tick box rather than a control that
+// would start a new review and drop the marks.
 //
 // The unticked folders are this list's own state: they are forgotten when the
 // list goes (switching to "Contents" and back ticks every row again).
@@ -52,18 +53,14 @@ private:
     void followMarks();
     void followReview();
     void makeMarksList();
-    // Shows or drops the empty state; answers whether a state that went had
-    // the keyboard focus.
-    bool showEmptyState(bool shown);
+    // Shows or drops the empty state; a state that goes with the keyboard
+    // focus hands it to `heir` when given.
+    void showEmptyState(bool shown, QWidget* heir = nullptr);
     QWidget* emptyState();
     SafeRow* makeRow(DiskCore::NodeIndex node);
-    // Where the focus goes when its control went: the first control of the
-    // rows that neither drops a mark nor starts work (a tick box, else a
-    // collect toggle), else the control before the list.
+    // The first control of the rows that neither drops a mark nor starts
+    // work (a tick box, else a collect toggle); none without rows.
     QWidget* firstSafeControl();
-    // Gives the keyboard focus, which the banner or the rows lost as they
-    // changed, to that control, unless a control of the rows has it.
-    void takeFocusBack();
     void followCollector();
     void followNeverSuggest();
 

@@ -9,7 +9,6 @@
 #include "kit/WrappingLabel.h"
 #include "model/MainViewModel.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TriageBanner::TriageBanner(MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
+TriageBanner::TriageBanner(MainViewModel& vm, std::function<QWidget*()> listHeir, QWidget* parent)
+    : QWidget(parent), vm_(vm), listHeir_(std::move(listHeir)) {
     layout_ = columnLayout(this);
     connect(&vm_, &MainViewModel::triageChanged, this, &TriageBanner::follow);
     connect(&vm_, &MainViewModel::safeSetChanged, this, &TriageBanner::follow);
@@ -43,18 +43,32 @@ std::optional<TriageBanner::Form> TriageBanner::formFor() const {
 
 void TriageBanner::follow() {
     const std::optional<Form> form = formFor();
+    const bool changes = !form || form != shown_;
+    if (changes && content_ && content_->isAncestorOf(window()->focusWidget())) {
+        if (!showPending_) {
+            showPending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    showPending_ = false;
+                    showForm();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    showForm();
+}
+
+void TriageBanner::showForm() {
+    const std::optional<Form> form = formFor();
     if (form && form == shown_) {
         if (form->kind == TriageStatus::Kind::running)
             showProgress();
         return;
     }
-    // The old form may be the sender of this change (Stop, Run Again): it
-    // goes once its own handling is over.
-    const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
-    if (content_) {
-        removeFromWindow(content_);
-        content_ = nullptr;
-    }
+    QWidget* old = content_;
+    content_ = nullptr;
     shown_ = form;
     progressText_ = nullptr;
     progressBar_ = nullptr;
@@ -75,38 +89,23 @@ void TriageBanner::follow() {
             break;
         }
     }
-    setVisible(made != nullptr);
     if (made) {
         content_ = new QWidget(this);
         auto* column = columnLayout(content_);
         column->addWidget(made);
         column->addWidget(separatorLine(content_));
         layout_->addWidget(content_);
+        show();
         content_->show(); // now, not on the next turn: it may take the focus
         linkIntoTabOrder(content_);
     }
-    // A control pressed from the keyboard (Stop, Run Again, Retry) hands the
-    // focus to the form that replaces its own, unless that form's control
-    // would start a new review.
-    if (!hadFocus && !focusPending_)
-        return;
-    if (QWidget* control = handOffControl()) {
-        focusPending_ = false;
-        control->setFocus(Qt::OtherFocusReason);
-    } else if (!focusPending_) {
-        focusPending_ = true;
-        QMetaObject::invokeMethod(this, &TriageBanner::settleFocus, Qt::QueuedConnection);
+    // The old form may be the sender of this change (Stop, Run Again): it
+    // goes once its own handling is over.
+    if (old) {
+        QWidget* heir = handOffControl();
+        removeFromWindow(old, heir ? heir : listHeir_ ? listHeir_() : nullptr);
     }
-}
-
-void TriageBanner::settleFocus() {
-    if (!focusPending_)
-        return;
-    focusPending_ = false;
-    if (QWidget* control = handOffControl())
-        control->setFocus(Qt::OtherFocusReason);
-    else
-        emit focusLeft();
+    setVisible(made != nullptr);
 }
 
 QWidget* TriageBanner::handOffControl() const {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class MainViewModel;
@@ -17,21 +18,22 @@ class QVBoxLayout;
 // message with Retry; nothing while idle. Each visible form ends in a divider.
 // A form is made when the review's state calls for another one; the running
 // review's progress changes in place.
+//
+// A form that goes with the keyboard focus names its heir: the new form's
+// control ("Stop"), unless that control would start a new review and drop the
+// marks found so far; then the control `listHeir` answers (a row of the list
+// below), if any. Such a form goes once the change that took it is over: a new
+// review first empties the marks, which alone would leave no form at all.
 class TriageBanner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TriageBanner(MainViewModel& vm, QWidget* parent = nullptr);
+    TriageBanner(MainViewModel& vm, std::function<QWidget*()> listHeir, QWidget* parent = nullptr);
 
     // The control of the form shown that may take the keyboard focus from a
     // control that went ("Stop"); none when the form's control starts a new
     // review, which would drop the marks found so far.
     QWidget* handOffControl() const;
-
-signals:
-    // The form that held the keyboard focus went, and the new one has no
-    // control to take it over.
-    void focusLeft();
 
 private:
     // What sets one form apart from another: the review's state, its failed
@@ -44,9 +46,7 @@ private:
     };
 
     void follow();
-    // A form that had the focus went: its place is settled once the review's
-    // state has settled (starting a review first empties the marks).
-    void settleFocus();
+    void showForm();
     std::optional<Form> formFor() const;
     QWidget* running();
     QWidget* finished(bool failures);
@@ -54,11 +54,12 @@ private:
     void showProgress();
 
     MainViewModel& vm_;
+    std::function<QWidget*()> listHeir_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     std::optional<Form> shown_;
     QLabel* progressText_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* restart_ = nullptr; // "Run Again" or "Retry"
-    bool focusPending_ = false;
+    bool showPending_ = false;
 };

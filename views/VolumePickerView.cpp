@@ -158,9 +158,8 @@ QWidget* VolumePickerView::makeFooter() {
 }
 
 // The rows are made anew. A button of the old rows that has the keyboard
-// focus hands it to its counterpart in the new ones before the old rows hide
-// (hiding it first would send the focus on to "Choose Folder…"), and the list
-// stays where it was scrolled to.
+// focus hands it to its counterpart in the new ones as the old rows go, and
+// the list stays where it was scrolled to.
 void VolumePickerView::rebuildList() {
     const std::optional<ListFocus> focus = focusInList();
     const int scrolled = scroll_->verticalScrollBar()->value();
@@ -172,14 +171,9 @@ void VolumePickerView::rebuildList() {
         if (QWidget* widget = listLayout_->itemAt(i)->widget())
             widget->show();
     }
-    if (focus)
-        restoreFocus(*focus);
     // Their widgets go once control returns to the event loop (a button of
     // one of them may be what is running now).
-    for (QWidget* widget : old) {
-        widget->hide();
-        widget->deleteLater();
-    }
+    removeFromWindow(old, focus ? heirOf(*focus) : nullptr);
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -264,7 +258,7 @@ std::optional<VolumePickerView::ListFocus> VolumePickerView::focusInList() const
 // The same button of the same row; when that row went away, the row that
 // came after it, else the one before. A row without that button offers the
 // one in the same place, else its first that can take the focus.
-void VolumePickerView::restoreFocus(const ListFocus& focus) {
+QPushButton* VolumePickerView::heirOf(const ListFocus& focus) const {
     std::vector<std::size_t> order{focus.row};
     for (std::size_t r = focus.row + 1; r < focus.keys.size(); ++r)
         order.push_back(r);
@@ -285,13 +279,11 @@ void VolumePickerView::restoreFocus(const ListFocus& focus) {
             candidates.push_back(shown[std::size_t(focus.place)]);
         candidates.insert(candidates.end(), shown.begin(), shown.end());
         for (QPushButton* button : candidates) {
-            if (canTakeFocus(button)) {
-                button->setFocus(Qt::OtherFocusReason);
-                return;
-            }
+            if (canTakeFocus(button))
+                return button;
         }
     }
-    chooseFolder_->setFocus(Qt::OtherFocusReason);
+    return nullptr;
 }
 
 void VolumePickerView::followAccess() {

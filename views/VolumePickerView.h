@@ -61,7 +61,8 @@ private:
     void fillList();
     std::vector<ListedRow> listedRows() const;
     std::optional<ListFocus> focusInList() const;
-    void restoreFocus(const ListFocus& focus);
+    // The button of the new rows that takes the focus over.
+    QPushButton* heirOf(const ListFocus& focus) const;
     void followAccess();
     void alignRefreshWithTitle();
     void fitNote();

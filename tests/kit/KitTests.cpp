@@ -721,7 +721,8 @@ TEST(TabOrder, NewControlsJoinBetweenTheirNeighboursAndRemovedOnesLeave) {
 
 // Widgets of keys that stay are kept, new ones take their places in order and
 // in the Tab order, and those that go leave the layout and the window. The
-// focus of a widget that goes passes to the same control of the next one.
+// focus of a widget that goes passes to the same control of the next one, else
+// of the one before, else on by reading order.
 TEST(KeyedWidgets, KeepWhatStaysAndPutNewWidgetsInTheirPlaces) {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -758,7 +759,7 @@ TEST(KeyedWidgets, KeepWhatStaysAndPutNewWidgetsInTheirPlaces) {
     const std::vector<QWidget*> first = widgets.widgets();
     first[1]->setFocus(Qt::TabFocusReason);
 
-    EXPECT_FALSE(widgets.update({1, 3, 4}));
+    widgets.update({1, 3, 4});
     EXPECT_EQ(texts(), (QStringList{"1", "3", "4"}));
     EXPECT_EQ(widgets.widgets()[0], first[0]);
     EXPECT_EQ(widgets.widgets()[1], first[2]);
@@ -777,10 +778,11 @@ TEST(KeyedWidgets, KeepWhatStaysAndPutNewWidgetsInTheirPlaces) {
     EXPECT_EQ(tabOrder(), (QStringList{"4", "3", "after"}));
     // The last one goes with the focus: the one before it takes it.
     widgets.widgets()[1]->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(widgets.update({4}));
+    widgets.update({4});
     EXPECT_EQ(QApplication::focusWidget(), widgets.widgets()[0]);
-    // None is left to take it: the caller is told.
-    EXPECT_TRUE(widgets.update({}));
+    // None is left to take it: the next control in reading order does.
+    widgets.update({});
+    EXPECT_EQ(QApplication::focusWidget(), after);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     EXPECT_TRUE(texts().isEmpty());

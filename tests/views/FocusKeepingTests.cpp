@@ -109,7 +109,7 @@ TEST_F(FocusKeepingTest, TheFocusLeavesAControlThatHidesAndComesBackWithItsWindo
              EXPECT_TRUE(waitFor([&] { return triage() == Kind::running; }));
          },
          [&]() -> QWidget* { return review(&ReviewingView::openNowButton); }},
-        {"reviewing: the review fails again; “Try Again” takes it back and Return presses it",
+        {"reviewing: the review fails again; “Open Results” takes it and Return presses it",
          [&]() -> QWidget* { return failedReview()->tryAgainButton(); },
          [&] {
              hold();
@@ -117,20 +117,19 @@ TEST_F(FocusKeepingTest, TheFocusLeavesAControlThatHidesAndComesBackWithItsWindo
              EXPECT_TRUE(waitFor([&] { return triage() == Kind::running; }));
              release();
              EXPECT_TRUE(waitFor([&] { return triage() == Kind::failed; }));
-             // Once the focus has found its place.
-             ASSERT_TRUE(waitFor([&] {
-                 QWidget* focused = QApplication::focusWidget();
-                 return focused && focused->isVisible();
-             }));
-             hold();
+             // "Open Results Now" hid with the focus: the default button has it.
+             ASSERT_EQ(QApplication::focusWidget(), review(&ReviewingView::openResultsButton));
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-             // Tried again, on the same screen: not the hidden "Open Results Now".
-             EXPECT_TRUE(waitFor([&] { return triage() == Kind::running; }));
-             EXPECT_EQ(state->screen(), Screen::reviewing);
-             release();
-             EXPECT_TRUE(waitFor([&] { return triage() == Kind::failed; }));
+             // The results open; the review is not tried again.
+             EXPECT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
+             EXPECT_EQ(triage(), Kind::failed);
          },
-         [&]() -> QWidget* { return review(&ReviewingView::tryAgainButton); }},
+         // The new screen's first control.
+         [&]() -> QWidget* {
+             return firstTabStop(window->page(), [](QWidget* stop) {
+                 return stop->isVisible() && stop->isEnabled();
+             });
+         }},
         {"reviewing: another window and back; the focus returns to “Skip AI”",
          [&]() -> QWidget* { return reviewing()->skipButton(); },
          [&] { awayAndBack(window.get()); },
@@ -151,7 +150,7 @@ TEST_F(FocusKeepingTest, TheFocusLeavesAControlThatHidesAndComesBackWithItsWindo
              EXPECT_EQ(triage(), Kind::running) << "the review stopped";
          },
          [] { return nullptr; }},
-        {"reviewing: “Skip AI” hides while the window is away; back on “Try Again”",
+        {"reviewing: “Skip AI” hides while the window is away; back on “Open Results”",
          [&]() -> QWidget* { return reviewing()->skipButton(); },
          [&] {
              awayAndBack(window.get(), [&] {
@@ -159,7 +158,7 @@ TEST_F(FocusKeepingTest, TheFocusLeavesAControlThatHidesAndComesBackWithItsWindo
                  EXPECT_TRUE(waitFor([&] { return triage() == Kind::failed; }));
              });
          },
-         [&]() -> QWidget* { return review(&ReviewingView::tryAgainButton); }},
+         [&]() -> QWidget* { return review(&ReviewingView::openResultsButton); }},
         {"main screen: “Up” disabled at the top; a control after it takes the focus",
          [&]() -> QWidget* {
              const auto model = result(false);

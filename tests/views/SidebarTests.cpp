@@ -44,8 +44,9 @@ std::string describe(const QWidget* widget) {
     return text.toStdString();
 }
 
-QPushButton* buttonNamed(const QWidget* widget, const QString& text) {
-    for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+template <class Button = QPushButton>
+Button* buttonNamed(const QWidget* widget, const QString& text) {
+    for (Button* button : widget->findChildren<Button*>()) {
         if (button->text() == text && button->isVisibleTo(widget->window()))
             return button;
     }
@@ -281,8 +282,8 @@ TEST_F(SidebarTest, TheBannerAndEmptyStatesFollowAStandInReview) {
 }
 
 // A control of the review pressed from the keyboard hands the focus to the
-// banner's next form, or to the list: never past the list to the footer, nor
-// to a control that would start a new review and drop the marks.
+// banner's next form, or to the list: never to a control that would start a
+// new review and drop the marks.
 TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) {
     ClaudeStandIn tool;
     showReviewableFolders(tool);
@@ -318,12 +319,12 @@ TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) 
     ASSERT_TRUE(vm->triage().isRunning());
     EXPECT_EQ(focused(), "Stop");
     // Stopped with no marks: no row is left, and the list offers only "Find
-    // Junk with AI"; the focus goes to the control before the list.
+    // Junk with AI", the next control where "Stop" stood.
     press("Stop");
     EXPECT_FALSE(vm->triage().isRunning());
     QWidget* now = QApplication::focusWidget();
     ASSERT_NE(now, nullptr);
-    EXPECT_EQ(now, sidebar->safeButton()) << describe(now);
+    EXPECT_EQ(now, buttonNamed(safe(), "Find Junk with AI")) << describe(now);
     QFile::remove(tool.homePath("hold"));
 }
 
@@ -387,12 +388,11 @@ TEST_F(SidebarTest, TabReachesTheChosenSegmentAndTheArrowsChooseTheOther) {
     }
 }
 
-// "Don't suggest again" and "Add All to Collector" pressed from the keyboard
-// leave the focus in the list, on a control that neither starts nor discards
-// work: the same control of the row now in the pressed row's place, or of the
-// row before when it was the last; after "Add All", which collects every row
-// and disables itself, the first row's collect toggle. Never "Run Again",
-// which the finished review offers above the rows, nor "Manage…" below them.
+// "Don't suggest again" pressed from the keyboard leaves the focus on the
+// same control of the row now in the pressed row's place, or of the row before
+// when it was the last. "Add All to Collector", which collects every row and
+// disables itself, hands it to the next control, "Manage…" below the list:
+// never back up to a row the list may have scrolled far away from.
 TEST_F(SidebarTest, AfterAnActionInTheListTheFocusGoesToTheSameControlOfTheNextRow) {
     ClaudeStandIn tool;
     showReviewableFolders(tool);
@@ -433,11 +433,11 @@ TEST_F(SidebarTest, AfterAnActionInTheListTheFocusGoesToTheSameControlOfTheNextR
     pressSpace(safe()->rows()[1]->neverButton());
     ASSERT_EQ(rowNames(), QStringList{"a"});
     EXPECT_TRUE(focusIs(safe()->rows()[0]->neverButton()));
-    // "Add All": its row's box is disabled, the row's collect toggle takes it.
+    // "Add All": disabled once it has collected the row.
     pressSpace(safe()->addAllButton());
     EXPECT_EQ(vm->collector().items(), std::vector<NodeIndex>{node("a")});
     EXPECT_FALSE(safe()->addAllButton()->isEnabled());
-    EXPECT_TRUE(focusIs(safe()->rows()[0]->collectButton()));
+    EXPECT_TRUE(focusIs(buttonNamed<QAbstractButton>(safe(), "Manage…")));
 }
 
 // Changes of the marks and the Collector link only the controls they add into
