@@ -7,6 +7,7 @@
 // fixture (80,000 folders 14 levels deep, 1,000,000 files, five flat folders
 // of 8,000 to 30,000 files). Both are generated from a fixed seed.
 
+#include "bench/BenchArguments.h"
 #include "bench/BenchTrees.h"
 #include "core/ChartSlice.h"
 #include "core/FileTree.h"
@@ -55,7 +56,10 @@ void benchFocus(const char* label, FileTree& tree, NodeIndex focus) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto line = parseBenchNumbers(argc, argv, {"chart_bench", ""}, 0, 0, 0);
+        !line.arguments)
+        return line.status;
     std::unique_ptr<FileTree> flat;
     std::printf("building a folder of 1,000,000 files: %.0f ms\n",
                 millisecondsOf([&] { flat = flatTree(1'000'000); }));

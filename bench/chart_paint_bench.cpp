@@ -9,6 +9,7 @@
 // of zoom-in and zoom-out morphs, and the hit test. The last line pools every
 // frame of every case: `worst frame: median X ms, p99 Y ms`.
 
+#include "bench/BenchArguments.h"
 #include "bench/BenchTrees.h"
 #include "chart/SunburstView.h"
 #include "kit/Symbols.h"
@@ -216,7 +217,10 @@ int main(int argc, char** argv) {
     installIconTheme();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const auto line = parseBenchNumbers(argc, argv, {"chart_paint_bench", "[ROUNDS]"}, 1, 1000, 1);
+    if (!line.arguments)
+        return line.status;
+    const int rounds = line.arguments->empty() ? 3 : static_cast<int>(line.arguments->front());
     std::printf("frames of the chart pane at 1180 × 780, device pixel ratio %.0f\n", ratio);
     {
         BenchTrees::LargeTree large = BenchTrees::largeTree();

@@ -8,6 +8,7 @@
 // large scan fixture. The list is drawn on the offscreen platform, the way the
 // widget tests draw it.
 
+#include "bench/BenchArguments.h"
 #include "bench/BenchTrees.h"
 #include "kit/Symbols.h"
 #include "model/MainViewModel.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+    if (const auto line = parseBenchNumbers(argc, argv, {"list_bench", ""}, 0, 0, 0);
+        !line.arguments)
+        return line.status;
     installIconTheme();
 
     std::shared_ptr<FileTree> flat;

@@ -10,6 +10,8 @@
 // things out). Files hold a few bytes to a few KB. DIR must not exist yet;
 // the same size always gives the same tree.
 
+#include "bench/BenchArguments.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -82,10 +84,15 @@ void writeFile(int dir, const std::string& name, Random& random, std::vector<cha
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fixture large|medium|small DIR\n");
-        return 2;
+    const BenchUsage usage{"make_fixture", "large|medium|small DIR"};
+    if (benchHelpAsked(argc, argv))
+        return usage.help();
+    for (int i = 1; i < argc; ++i) {
+        if (looksLikeBenchOption(argv[i]))
+            return usage.refuse("unknown option " + std::string(argv[i]));
     }
+    if (argc != 3)
+        return usage.refuse(argc < 3 ? "too few arguments" : "too many arguments");
     const std::string size = argv[1];
     const std::string root = argv[2];
     Shape shape;
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
     else if (size == "small")
         shape = {800, 9700, 200, 100, {1000, 2000}};
     else
-        return std::fprintf(stderr, "unknown size %s\n", size.c_str()), 2;
+        return usage.refuse("unknown size " + size);
 
     if (::mkdir(root.c_str(), 0755) != 0)
         fail(root);

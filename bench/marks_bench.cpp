@@ -14,6 +14,7 @@
 // row, with the number of times the focus moved. It also prints how much the
 // process grew (resident set) during "Add All".
 
+#include "bench/BenchArguments.h"
 #include "bench/BenchTrees.h"
 #include "kit/SymbolButton.h"
 #include "kit/Symbols.h"
@@ -322,9 +323,10 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, defaults.path());
     QApplication::setOrganizationName(QStringLiteral("marrowin-bench"));
 
-    std::vector<std::size_t> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::size_t(std::strtoul(argv[i], nullptr, 10)));
+    const auto line = parseBenchNumbers(argc, argv, {"marks_bench", "[MARKS...]"}, 1, 100000);
+    if (!line.arguments)
+        return line.status;
+    std::vector<std::size_t> counts(line.arguments->begin(), line.arguments->end());
     if (counts.empty())
         counts = {150, 300, 600};
 

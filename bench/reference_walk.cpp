@@ -174,9 +174,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto arguments = parseBenchArguments(argc, argv, "reference_walk");
-    if (!arguments)
-        return 2;
+    const auto line = parseBenchArguments(argc, argv, "reference_walk");
+    if (!line.arguments)
+        return line.status;
+    const auto& arguments = line.arguments;
     const char* path = arguments->path;
     const bool quiet = arguments->quiet;
     const std::int64_t concurrency = arguments->concurrency;

@@ -17,9 +17,10 @@
 using namespace DiskCore;
 
 int main(int argc, char** argv) {
-    const auto arguments = parseBenchArguments(argc, argv, "scan_bench");
-    if (!arguments)
-        return 2;
+    const auto line = parseBenchArguments(argc, argv, "scan_bench");
+    if (!line.arguments)
+        return line.status;
+    const auto& arguments = line.arguments;
     const char* path = arguments->path;
     const bool quiet = arguments->quiet;
     ScanOptions options;

@@ -3,6 +3,7 @@
 //
 // Usage: triage_bench [nodes] [repeats]
 
+#include "bench/BenchArguments.h"
 #include "core/FileTree.h"
 #include "core/ProtectionPolicy.h"
 #include "core/SafeMarks.h"
@@ -81,8 +82,13 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t nodes = argc > 1 ? std::atoll(argv[1]) : 5'000'000;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
+    const auto line =
+        parseBenchNumbers(argc, argv, {"triage_bench", "[NODES] [REPEATS]"}, 1, 100'000'000, 2);
+    if (!line.arguments)
+        return line.status;
+    const std::vector<std::int64_t>& numbers = *line.arguments;
+    const std::int64_t nodes = numbers.size() > 0 ? numbers[0] : 5'000'000;
+    const int repeats = numbers.size() > 1 ? static_cast<int>(numbers[1]) : 5;
 
     FileTree tree("/home/bench");
     const Clock::time_point buildStart = Clock::now();

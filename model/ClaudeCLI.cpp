@@ -46,22 +46,55 @@ std::optional<QString> runtimeFolder() {
     return QDir::cleanPath(folder);
 }
 
-// Creates the work folder when it is missing. A folder that exists but is not
-// a private folder of this user (a link, a folder another user made first in a
-// shared temporary directory, one that others may write in) must not become
-// the tool's current directory: the answer is then a description of the
-// problem.
-std::optional<QString> ensureWorkFolder(const QString& folder) {
+// A user as people know them: the login name, else the number.
+QString userName(uid_t uid) {
+    std::array<char, 4096> buffer;
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && *found->pw_name)
+        return QFile::decodeName(found->pw_name);
+    return QStringLiteral("user ID %1").arg(uid);
+}
+
+QString kindOfEntry(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("folder");
+    if (S_ISLNK(mode))
+        return QStringLiteral("link");
+    if (S_ISREG(mode))
+        return QStringLiteral("file");
+    return QStringLiteral("special file");
+}
+
+// Creates the work folder when it is missing. What stands there but is not a
+// private folder of this user (a link, a file, a folder that another user
+// made first in a shared temporary directory, one that others may enter) must
+// not become the tool's current directory: the answer is then what is there
+// and who can remove it, since no later request can succeed before.
+std::optional<ClaudeWorkFolderError> ensureWorkFolder(const QString& folder) {
     QDir().mkpath(QFileInfo(folder).path());
     const QByteArray path = QFile::encodeName(folder);
     ::mkdir(path.constData(), 0700); // an error shows in the check below or at the launch
     struct stat info;
     if (::lstat(path.constData(), &info) != 0)
         return std::nullopt; // the launch reports the missing folder
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return QStringLiteral(
-                   "Couldn’t start Claude Code: the folder “%1” is not a private folder of yours.")
-            .arg(folder);
+    const QString kind = kindOfEntry(info.st_mode);
+    if (info.st_uid != ::geteuid())
+        return ClaudeWorkFolderError{
+            QStringLiteral("Couldn’t start Claude Code: its work folder “%1” is taken by a %2 "
+                           "of another user (%3). Only they or an administrator can remove it.")
+                .arg(folder, kind, userName(info.st_uid))};
+    if (!S_ISDIR(info.st_mode))
+        return ClaudeWorkFolderError{
+            QStringLiteral("Couldn’t start Claude Code: its work folder “%1” is a %2, not a "
+                           "folder. Remove the %2, then try again.")
+                .arg(folder, kind)};
+    if ((info.st_mode & 077) != 0)
+        return ClaudeWorkFolderError{
+            QStringLiteral("Couldn’t start Claude Code: its work folder “%1” is open to other "
+                           "users. Remove it or make it private, then try again.")
+                .arg(folder)};
     return std::nullopt;
 }
 
@@ -91,6 +124,8 @@ QString localizedDescription(const ClaudeFailure& failure) {
         return error->localizedDescription();
     if (const auto* launch = std::get_if<ClaudeLaunchError>(&failure))
         return launch->description;
+    if (const auto* folder = std::get_if<ClaudeWorkFolderError>(&failure))
+        return folder->description;
     return {};
 }
 
@@ -196,8 +231,8 @@ ClaudeResult<QByteArray> run(const QString& prompt, const QString& systemPrompt,
         return ClaudeFailure(ClaudeCLIError::notInstalled());
 
     const QString folder = workFolder();
-    if (const std::optional<QString> problem = ensureWorkFolder(folder))
-        return ClaudeFailure(ClaudeLaunchError{*problem});
+    if (std::optional<ClaudeWorkFolderError> problem = ensureWorkFolder(folder))
+        return ClaudeFailure(std::move(*problem));
 
     Platform::ChildProcessSpec spec;
     spec.executable = QFile::encodeName(*executable).toStdString();

@@ -42,12 +42,21 @@ struct ClaudeLaunchError {
     bool operator==(const ClaudeLaunchError&) const = default;
 };
 
+// The tool's work folder cannot be used: something else is in its place (see
+// ClaudeCLI::workFolder). The description says what is there and who may
+// remove it; until then every request fails the same way.
+struct ClaudeWorkFolderError {
+    QString description;
+    bool operator==(const ClaudeWorkFolderError&) const = default;
+};
+
 // The caller stopped the request. Never shown.
 struct ClaudeCancelled {
     bool operator==(const ClaudeCancelled&) const = default;
 };
 
-using ClaudeFailure = std::variant<ClaudeCLIError, ClaudeLaunchError, ClaudeCancelled>;
+using ClaudeFailure =
+    std::variant<ClaudeCLIError, ClaudeLaunchError, ClaudeWorkFolderError, ClaudeCancelled>;
 
 // The text to show for a failure; empty for a cancellation.
 QString localizedDescription(const ClaudeFailure& failure);
@@ -94,7 +103,9 @@ std::optional<QString> locate(const Options& options = {}, std::stop_token stop 
 
 // The folder the tool runs in, this user's own: appName + "-claude" in the
 // user's runtime folder ($XDG_RUNTIME_DIR) when that is set and private, else
-// appName + "-claude-" + the user's ID in the temporary directory.
+// appName + "-claude-" + the user's ID in the temporary directory. A run
+// creates it when it is missing and refuses it (ClaudeWorkFolderError) when
+// it is not a folder of this user that no one else may enter.
 QString workFolder();
 
 // The 15 arguments of every run.

@@ -259,7 +259,7 @@ private:
     void cancelAdvice();
     void adviceArrived(std::uint64_t id, ClaudeResult<FolderAdvice> result);
     void triageEvent(const TriageEvent& event);
-    void triageEnded(const std::optional<ClaudeCLIError>& failure);
+    void triageEnded(const TriageEnd& end);
     void startNextMove();
     void recordMove(const Platform::Trash::Outcome& outcome);
     void finishDeletion();

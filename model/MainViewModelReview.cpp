@@ -105,7 +105,7 @@ void MainViewModel::startTriage() {
     connect(runner.get(), &TriageRunner::event, this,
             [this](const TriageEvent& event) { triageEvent(event); });
     connect(runner.get(), &TriageRunner::finished, this,
-            [this](const std::optional<ClaudeCLIError>& failure) { triageEnded(failure); });
+            [this](const TriageEnd& end) { triageEnded(end); });
     review_ = Review{std::move(runner), total, 0, 0, id};
 
     setTriage(TriageStatus::running(0, total));
@@ -128,10 +128,10 @@ void MainViewModel::triageEvent(const TriageEvent& event) {
     setTriage(TriageStatus::running(review_->done, review_->total));
 }
 
-void MainViewModel::triageEnded(const std::optional<ClaudeCLIError>& failure) {
+void MainViewModel::triageEnded(const TriageEnd& end) {
     const std::shared_ptr<MainViewModel> keep = shared_from_this();
-    if (failure)
-        setTriage(TriageStatus::failed(failure->localizedDescription()));
+    if (end.failure)
+        setTriage(TriageStatus::failed(localizedDescription(*end.failure)));
     else if (review_->failed == review_->total)
         setTriage(TriageStatus::failed(allBatchesFailed));
     else

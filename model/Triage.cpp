@@ -179,7 +179,10 @@ std::variant<TriageEvent, ClaudeFailure> askClaude(const TriageBatch& batch, qin
             error->kind() == ClaudeCLIError::Case::notInstalled)
             return failure;
     }
-    if (std::holds_alternative<ClaudeCancelled>(failure))
+    // A work folder that cannot be used fails every batch alike, for a reason
+    // that trying again does not change.
+    if (std::holds_alternative<ClaudeWorkFolderError>(failure) ||
+        std::holds_alternative<ClaudeCancelled>(failure))
         return failure;
     return TriageEvent::batchFailed(index, localizedDescription(failure));
 }

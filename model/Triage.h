@@ -97,8 +97,9 @@ std::vector<TriageBatch> makeBatches(const DiskCore::FileTree& tree,
                                      const DiskCore::SuggestionExclusions& excluded);
 
 // Reviews one batch with `claude` (model "sonnet"). Answers the batch's event,
-// or one of the failures that end the whole review: notLoggedIn, notInstalled
-// or the cancellation. Blocks: call it from a worker thread.
+// or one of the failures that end the whole review: notLoggedIn, notInstalled,
+// a work folder that cannot be used, or the cancellation. Blocks: call it from
+// a worker thread.
 std::variant<TriageEvent, ClaudeFailure> askClaude(const TriageBatch& batch, qint64 index,
                                                    std::stop_token stop = {},
                                                    const ClaudeCLI::Options& options = {});

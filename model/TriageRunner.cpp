@@ -75,11 +75,11 @@ void TriageRunner::requestEnded(qint64 index, std::variant<TriageEvent, ClaudeFa
             if (next_ < batches_.size())
                 startNext();
         } else {
-            // notLoggedIn or notInstalled: the review ends once the others are gone.
+            // A failure that ends the review: it ends once the others are gone.
             state_ = State::ending;
-            const auto* error = std::get_if<ClaudeCLIError>(&std::get<ClaudeFailure>(outcome));
-            if (error)
-                ending_ = *error;
+            ClaudeFailure& failure = std::get<ClaudeFailure>(outcome);
+            if (!std::holds_alternative<ClaudeCancelled>(failure))
+                ending_ = std::move(failure);
             for (Request& request : running_)
                 request.thread.request_stop();
         }
@@ -95,7 +95,7 @@ void TriageRunner::requestEnded(qint64 index, std::variant<TriageEvent, ClaudeFa
     }
 }
 
-void TriageRunner::finish(std::optional<ClaudeCLIError> failure) {
+void TriageRunner::finish(std::optional<ClaudeFailure> failure) {
     state_ = State::over;
-    emit finished(failure);
+    emit finished(TriageEnd{std::move(failure)});
 }

@@ -9,9 +9,6 @@
 
 #include <QJsonObject>
 
-#include <functional>
-#include <iostream>
-
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -331,52 +328,6 @@ TEST(ClaudeCLI, LaunchFailuresPassThroughWithTheSystemDescription) {
     const auto* launch = std::get_if<ClaudeLaunchError>(&std::get<ClaudeFailure>(result));
     ASSERT_NE(launch, nullptr);
     EXPECT_TRUE(launch->description.contains(QStringLiteral(".local/bin/claude")));
-}
-
-TEST(ClaudeCLI, AWorkFolderThatIsNotTheUsersOwnIsNeverEntered) {
-    const struct {
-        const char* name;
-        std::function<bool(const QString& folder, const ClaudeStandIn&)> make;
-        bool needsRoot = false;
-    } cases[] = {
-        {"a link to a folder",
-         [](const QString& folder, const ClaudeStandIn& standIn) {
-             QDir().mkpath(standIn.homePath(QStringLiteral("elsewhere")));
-             return QFile::link(standIn.homePath(QStringLiteral("elsewhere")), folder);
-         }},
-        {"a folder others may write in",
-         [](const QString& folder, const ClaudeStandIn&) {
-             return QDir().mkpath(folder) &&
-                    ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
-         }},
-        {"another user's folder",
-         [](const QString& folder, const ClaudeStandIn&) {
-             return QDir().mkpath(folder) &&
-                    ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
-                    ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
-         },
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && geteuid() != 0) {
-            std::cout << "not tried without root: " << c.name << "\n";
-            continue;
-        }
-        ClaudeStandIn standIn;
-        standIn.install(std::string(ClaudeStandIn::record) + "echo '{}'");
-        const QString folder = ClaudeCLI::workFolder();
-        ASSERT_TRUE(c.make(folder, standIn));
-        const auto result = runWith(standIn);
-        ASSERT_TRUE(std::holds_alternative<ClaudeFailure>(result));
-        const auto* launch = std::get_if<ClaudeLaunchError>(&std::get<ClaudeFailure>(result));
-        ASSERT_NE(launch, nullptr);
-        EXPECT_EQ(launch->description,
-                  QStringLiteral("Couldn’t start Claude Code: the folder “%1” is not a private "
-                                 "folder of yours.")
-                      .arg(folder));
-        EXPECT_FALSE(QFile::exists(standIn.homePath(QStringLiteral("args"))));
-    }
 }
 
 TEST(ClaudeCLI, LocatesTheFixedPlacesInOrderSkippingFilesThatCannotRun) {

@@ -97,6 +97,8 @@ TEST_F(DeletionTest, TrashedMissingAndFailedItems) {
     EXPECT_EQ(std::vector<std::string>(log.names.end() - 3, log.names.end()),
               (std::vector<std::string>{"revision", "deletionProgress", "deletionReport"}));
     EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "revision"), 1);
+    // The two moved items leave the Collector in one change.
+    EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "collector"), 1);
 
     ASSERT_TRUE(model->deletionReport().has_value());
     const DeletionReport& report = *model->deletionReport();

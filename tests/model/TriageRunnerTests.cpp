@@ -40,18 +40,17 @@ std::vector<TriageBatch> numberedBatches(int count) {
 // What a runner reported.
 struct Reports {
     std::vector<TriageEvent> events;
-    std::optional<std::optional<ClaudeCLIError>> finished;
+    std::optional<std::optional<ClaudeFailure>> finished;
 
     explicit Reports(TriageRunner& runner) {
         QObject::connect(&runner, &TriageRunner::event, [this](const TriageEvent& event) {
             EXPECT_FALSE(finished) << "an event after the end";
             events.push_back(event);
         });
-        QObject::connect(&runner, &TriageRunner::finished,
-                         [this](const std::optional<ClaudeCLIError>& failure) {
-                             EXPECT_FALSE(finished) << "a second end";
-                             finished = failure;
-                         });
+        QObject::connect(&runner, &TriageRunner::finished, [this](const TriageEnd& end) {
+            EXPECT_FALSE(finished) << "a second end";
+            finished = end.failure;
+        });
     }
     std::vector<qint64> indices() const {
         std::vector<qint64> result;
@@ -129,8 +128,8 @@ TEST(TriageRunner, ASignInFailureStopsTheOthersAndEndsTheReview) {
     tool.release(1);
     ASSERT_TRUE(waitFor([&] { return reports.finished.has_value(); }));
     ASSERT_TRUE(reports.finished->has_value());
-    EXPECT_EQ(**reports.finished,
-              ClaudeCLIError::notLoggedIn(QStringLiteral("Invalid API key · Please run /login")));
+    EXPECT_EQ(**reports.finished, ClaudeFailure(ClaudeCLIError::notLoggedIn(
+                                      QStringLiteral("Invalid API key · Please run /login"))));
     EXPECT_TRUE(othersGoneAtTheEnd);
     EXPECT_TRUE(reports.events.empty());
     deliverPostedEvents();
@@ -200,6 +199,6 @@ TEST(TriageRunner, AMissingToolEndsTheReview) {
     Reports reports(runner);
     runner.start();
     ASSERT_TRUE(waitFor([&] { return reports.finished.has_value(); }));
-    EXPECT_EQ(*reports.finished, ClaudeCLIError::notInstalled());
+    EXPECT_EQ(*reports.finished, ClaudeFailure(ClaudeCLIError::notInstalled()));
     EXPECT_TRUE(reports.events.empty());
 }
