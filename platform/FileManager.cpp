@@ -1,6 +1,7 @@
 #include "platform/FileManager.h"
 
 #include "core/FileURL.h"
+#include "platform/PathText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,16 +19,6 @@ namespace Platform::FileManager {
 namespace {
 
 constexpr int answerTimeoutMs = 2000;
-
-QByteArray parentOf(const QByteArray& path) {
-    QByteArray trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith('/'))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArray(".");
-    return slash == 0 ? QByteArray("/") : trimmed.left(slash);
-}
 
 void finish(const RevealDone& done, RevealOutcome outcome) {
     if (done)
