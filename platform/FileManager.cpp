@@ -1,6 +1,7 @@
 #include "platform/FileManager.h"
 
 #include "core/FileURL.h"
+#include "platform/PathText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 
@@ -19,16 +19,6 @@ namespace Platform::FileManager {
 namespace {
 
 constexpr int answerTimeoutMs = 2000;
-
-QByteArray parentOf(const QByteArray& path) {
-    QByteArray trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith('/'))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArray(".");
-    return slash == 0 ? QByteArray("/") : trimmed.left(slash);
-}
 
 void finish(const RevealDone& done, RevealOutcome outcome) {
     if (done)
@@ -123,7 +113,7 @@ QString fileUri(const QByteArray& path) {
     return QString::fromStdString(DiskCore::FileURL{path.toStdString(), false}.absoluteString());
 }
 
-void openFolder(const QByteArray& folder, FolderOpened done, int waitMs) {
+void openFolder(const QByteArray& folder, FolderOpened done) {
     auto* process = new QProcess(openerRuns());
     process->setProgram(QStringLiteral("xdg-open"));
     // A URI keeps every byte of the name, whatever the locale makes of it.
@@ -136,6 +126,8 @@ void openFolder(const QByteArray& folder, FolderOpened done, int waitMs) {
     // do not reach the program it opens.
     process->setChildProcessModifier([] { ::setsid(); });
 
+    // Only its end tells: a busy machine may take seconds to fail, and one that
+    // runs the program showing the folder ends when that program does.
     const auto said = std::make_shared<bool>(false);
     const QString shown = QFile::decodeName(folder);
     const auto tell = [said, done = std::move(done), shown](const QString& problem) {
@@ -162,8 +154,6 @@ void openFolder(const QByteArray& folder, FolderOpened done, int waitMs) {
                              tell(code == 0 ? QString() : exitProblem(code));
                          process->deleteLater();
                      });
-    // Still running: it runs the program that shows the folder.
-    QTimer::singleShot(waitMs, process, [tell] { tell({}); });
     process->start();
 }
 

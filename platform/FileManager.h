@@ -25,8 +25,8 @@ struct RevealOutcome {
     QString problem;
 };
 
-// Called once a folder is open (or on its way): with an empty text, or with
-// why it could not be opened, in words for the user.
+// Called once it is known how opening a folder went: with an empty text, or
+// with why it could not be opened, in words for the user.
 using FolderOpened = std::function<void(const QString& problem)>;
 // Opens one folder (raw path bytes) in the user's preferred application and
 // calls back once it knows how that went (at once or later, through the
@@ -41,7 +41,10 @@ QString failureTitle();
 // file-system bytes) with the items selected. When no file manager answers (no
 // bus, no service, an error or no reply within a couple of seconds) the parent
 // folders are opened instead. Returns at once; the outcome arrives through the
-// calling thread's event loop, which then calls done (when given).
+// calling thread's event loop, which then calls done (when given). Opening a
+// folder is known to have worked or failed only when its opener ends, which
+// may be long after, or after the application has quit (done is then never
+// called): whoever done reaches must still be there, or be checked for.
 void reveal(const QList<QByteArray>& paths, RevealDone done = {});
 
 // The same on a given bus, with a given way of opening folders and a given
@@ -49,11 +52,12 @@ void reveal(const QList<QByteArray>& paths, RevealDone done = {});
 void reveal(const QList<QByteArray>& paths, const QDBusConnection& bus,
             const FolderOpener& openFolder, int timeoutMs, RevealDone done);
 
-// Opens a folder through xdg-open, found on the PATH. It counts as opened
-// when xdg-open ends successfully or still runs after waitMs (it may run the
-// opening program until that ends, which is left running); it fails when
-// xdg-open cannot be started or ends with an error before then.
-void openFolder(const QByteArray& folder, FolderOpened done, int waitMs = 3000);
+// Opens a folder through xdg-open, found on the PATH, and calls done when
+// xdg-open ends: with no problem when it ended successfully, with why when it
+// could not be started or ended with an error, however late. xdg-open may run
+// the program that shows the folder until that program ends; it is watched
+// that long, without blocking, and left running when the application quits.
+void openFolder(const QByteArray& folder, FolderOpened done);
 
 // The file URI of a path (raw bytes, percent-encoded as URIs need).
 QString fileUri(const QByteArray& path);

@@ -1,12 +1,12 @@
 #include "platform/MountInfo.h"
 
+#include "platform/PathText.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
@@ -18,12 +18,6 @@
 
 namespace Platform {
 namespace {
-
-bool isAtOrBelow(QByteArrayView path, QByteArrayView folder) {
-    if (folder == "/")
-        return true;
-    return path.startsWith(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
 
 bool isAtOrBelowAny(QByteArrayView path, std::initializer_list<QByteArrayView> folders) {
     return std::any_of(folders.begin(), folders.end(),
@@ -126,18 +120,6 @@ QByteArray unescapeHex(QByteArrayView name) {
     return out;
 }
 
-QByteArray canonicalPath(const QByteArray& path) {
-    char buffer[PATH_MAX];
-    if (!::realpath(path.constData(), buffer))
-        return {};
-    return QByteArray(buffer);
-}
-
-QByteArray parentFolder(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 std::vector<QByteArray> folderNames(const QByteArray& folder) {
     std::vector<QByteArray> names;
     DIR* dir = ::opendir(folder.constData());
@@ -163,16 +145,17 @@ QByteArray firstLine(const QByteArray& path) {
 // A sysfs device folder, canonical; true when it or the disk it sits on can be unplugged.
 std::optional<bool> removableAt(const QByteArray& sysRoot, const QByteArray& deviceLink,
                                 int depth) {
-    const QByteArray device = canonicalPath(deviceLink);
-    if (device.isEmpty())
+    const std::optional<QByteArray> resolved = realPath(deviceLink);
+    if (!resolved)
         return std::nullopt;
-    const QByteArray canonicalRoot = canonicalPath(sysRoot);
+    const QByteArray& device = *resolved;
+    const QByteArray canonicalRoot = realPath(sysRoot).value_or(QByteArray());
     const QByteArray below =
         device.startsWith(canonicalRoot) ? device.mid(canonicalRoot.size()) : device;
     if (below.contains("/usb"))
         return true;
     const QByteArray disk =
-        ::access((device + "/partition").constData(), F_OK) == 0 ? parentFolder(device) : device;
+        ::access((device + "/partition").constData(), F_OK) == 0 ? parentOf(device) : device;
     // A mapped device (encryption, LVM) is as removable as the disk under it.
     const QByteArray slaves = disk + "/slaves";
     if (depth < 8) {
@@ -184,18 +167,6 @@ std::optional<bool> removableAt(const QByteArray& sysRoot, const QByteArray& dev
     return firstLine(disk + "/removable") == "1";
 }
 
-// The path below folder, empty for the folder itself; none when path is not
-// at or below it.
-std::optional<QByteArray> pathBelow(const QByteArray& path, const QByteArray& folder) {
-    if (path == folder)
-        return QByteArray();
-    if (folder == "/")
-        return path.startsWith('/') ? std::optional(path.mid(1)) : std::nullopt;
-    if (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == '/')
-        return path.mid(folder.size() + 1);
-    return std::nullopt;
-}
-
 // A path at or below a mount's point, as it lies in the mount's file system.
 std::optional<QByteArray> inFileSystem(const MountEntry& mount, const QByteArray& path) {
     const std::optional<QByteArray> below = pathBelow(path, mount.mountPoint);
@@ -204,11 +175,6 @@ std::optional<QByteArray> inFileSystem(const MountEntry& mount, const QByteArray
     if (below->isEmpty())
         return mount.root;
     return mount.root.endsWith('/') ? mount.root + *below : mount.root + '/' + *below;
-}
-
-bool strictlyBelow(const QByteArray& path, const QByteArray& folder) {
-    const std::optional<QByteArray> below = pathBelow(path, folder);
-    return below && !below->isEmpty();
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -34,15 +33,6 @@ Outcome failure(QString message) {
 
 Outcome alreadyMissing() {
     return {Outcome::Kind::alreadyMissing, {}, {}};
-}
-
-std::optional<QByteArray> realPath(const QByteArray& path) {
-    char* resolved = realpath(path.constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    QByteArray out(resolved);
-    std::free(resolved);
-    return out;
 }
 
 // Path bytes escaped as in URLs; "/" stays as it is.
@@ -230,10 +220,6 @@ QString kindName(DiskCore::NodeKind kind) {
         break;
     }
     return QStringLiteral("special file");
-}
-
-bool isAtOrBelow(const QByteArray& path, const QByteArray& folder) {
-    return folder == "/" || path == folder || path.startsWith(folder + '/');
 }
 
 // Reaches the item's folder below the scanned folder without following a

@@ -145,7 +145,8 @@ struct NearestFolder {
 NearestFolder nearestFolder(const QByteArray& path) {
     for (QByteArray nearest = path;; nearest = parentOf(nearest)) {
         Fd fd(open(nearest.constData(), followedFolderFlags));
-        if (fd.valid() || nearest == "/")
+        // Up to the root, or to the working folder for a relative path.
+        if (fd.valid() || parentOf(nearest) == nearest)
             return {std::move(fd), nearest};
     }
 }

@@ -8,12 +8,19 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Platform::FileManager::RevealRoute;
 namespace FileManager = Platform::FileManager;
@@ -117,19 +124,75 @@ public:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
     ScopedEnvironment path_{"PATH", QFile::encodeName(dir_.path()).toStdString()};
 };
 
-std::optional<QString> openAndWait(const QByteArray& folder, int waitMs) {
+std::optional<QString> openAndWait(const QByteArray& folder) {
     std::optional<QString> problem;
-    FileManager::openFolder(
-        folder, [&](const QString& p) { problem = p; }, waitMs);
+    FileManager::openFolder(folder, [&](const QString& p) { problem = p; });
     Testing::waitFor([&] { return problem.has_value(); });
     return problem;
 }
+
+// A stand-in xdg-open that notes its process ID, then runs until it is
+// released and ends with the code it is given. Killed if never released.
+class HeldOpener {
+public:
+    HeldOpener() {
+        fifoMade_ = ::mkfifo(QFile::encodeName(xdgOpen_.file("release")).constData(), 0600) == 0;
+    }
+    ~HeldOpener() {
+        if (const pid_t pid = noted(); pid > 0 && Testing::processIsRunning(pid)) {
+            ::kill(pid, SIGKILL);
+            Testing::processEnds(pid);
+        }
+    }
+    HeldOpener(const HeldOpener&) = delete;
+    HeldOpener& operator=(const HeldOpener&) = delete;
+
+    bool ready() const { return fifoMade_; }
+
+    // Its process ID once it runs; 0 when it does not start.
+    pid_t started() const {
+        Testing::waitFor([this] { return noted() > 0; });
+        return noted();
+    }
+
+    // Lets it end with the code; false when it does not take it.
+    bool release(int code) const {
+        int fd = -1;
+        // It opens its end of the pipe once it has noted its ID.
+        Testing::waitFor([&] {
+            if (fd < 0)
+                fd = ::open(QFile::encodeName(xdgOpen_.file("release")).constData(),
+                            O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0;
+        });
+        if (fd < 0)
+            return false;
+        const QByteArray line = QByteArray::number(code) + '\n';
+        const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+        ::close(fd);
+        return written;
+    }
+
+private:
+    pid_t noted() const {
+        QFile pidFile(xdgOpen_.file(QStringLiteral("pid")));
+        return pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toInt() : 0;
+    }
+
+    StandInOpener xdgOpen_{"dir=\"$(dirname \"$0\")\"; echo $$ > \"$dir/pid\"; "
+                           "read code < \"$dir/release\"; exit \"$code\""};
+    bool fifoMade_ = false;
+};
+
+// Set in the copy of this program that a test runs as the application that quits.
+constexpr char quitsWhileOpening[] = "REVEAL_TESTS_QUIT_WHILE_OPENING";
 
 } // namespace
 
@@ -210,14 +273,12 @@ TEST(Reveal, WithoutABusTheParentFolderOpens) {
 }
 
 // xdg-open fails in its own words: missing, or ending with one of the errors
-// its manual lists. One that still runs after the wait runs the program that
-// shows the folder.
+// its manual lists.
 TEST(Reveal, XdgOpenSaysWhyAFolderDidNotOpen) {
     const struct {
         const char* name;
         std::string body;
         QString problem;
-        bool lingers = false;
     } cases[] = {
         {"not installed", "", "xdg-open couldn’t open “/srv/a b”: it couldn’t be started"},
         {"no program for folders", "exit 3",
@@ -227,30 +288,92 @@ TEST(Reveal, XdgOpenSaysWhyAFolderDidNotOpen) {
         {"another code", "exit 9", "xdg-open couldn’t open “/srv/a b”: it ended with code 9."},
         {"killed", "kill -9 $$", "xdg-open couldn’t open “/srv/a b”: it ended abnormally."},
         {"opened", "[ \"$1\" = file:///srv/a%20b ] || exit 1", ""},
-        {"still showing it", "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 600", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInOpener xdgOpen(c.body);
-        // Only the lingering one has to be waited out.
-        const std::optional<QString> problem =
-            openAndWait("/srv/a b", c.lingers ? 200 : int(Testing::waitLimit.count()));
+        const std::optional<QString> problem = openAndWait("/srv/a b");
         ASSERT_TRUE(problem.has_value());
         if (c.problem.isEmpty())
             EXPECT_EQ(*problem, QString());
         else
             EXPECT_TRUE(problem->startsWith(c.problem)) << problem->toStdString();
-        if (!c.lingers)
-            continue;
-        // The program that shows the folder is left running; here it is ended.
-        QFile pidFile(xdgOpen.file(QStringLiteral("pid")));
-        ASSERT_TRUE(Testing::waitFor([&] { return pidFile.size() > 0; }));
-        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-        const pid_t pid = pidFile.readAll().trimmed().toInt();
-        ASSERT_GT(pid, 0);
-        ::kill(pid, SIGKILL);
-        // Reaped, and what watched it is gone.
-        EXPECT_TRUE(Testing::waitFor([pid] { return ::kill(pid, 0) != 0; }));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// xdg-open is watched to its end, however long it runs: on a busy machine it
+// fails only after seconds, and it may run the program that shows the folder
+// until the user closes that. Nothing is told while it runs; a late failure
+// still reaches whoever revealed the items, and a late success says nothing.
+TEST(Reveal, AnXdgOpenIsWatchedToItsEnd) {
+    const QDBusConnection noBus(QStringLiteral("no such connection"));
+    const struct {
+        const char* name;
+        int code;
+        RevealRoute route;
+        QString problem;
+    } cases[] = {
+        {"it fails late", 4, RevealRoute::none,
+         "No file manager answered, and the enclosing folder couldn’t be opened either.\n\n"
+         "• The file manager service: no session bus is running\n"
+         "• xdg-open couldn’t open “/srv/a”: the program that opens folders failed (code 4)."},
+        {"the file manager it ran is closed", 0, RevealRoute::parentFolders, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldOpener xdgOpen;
+        ASSERT_TRUE(xdgOpen.ready());
+        // Shared: the answer may come after this scope when a check fails.
+        const auto outcome = std::make_shared<std::optional<FileManager::RevealOutcome>>();
+        FileManager::reveal(
+            {"/srv/a/file"}, noBus,
+            [](const QByteArray& folder, FileManager::FolderOpened done) {
+                FileManager::openFolder(folder, std::move(done));
+            },
+            500, [outcome](const FileManager::RevealOutcome& o) { *outcome = o; });
+        ASSERT_GT(xdgOpen.started(), 0);
+        // While it runs the event loop turns and nothing is told.
+        EXPECT_TRUE(Testing::holdsWhenAPostedCallRuns([&] { return !outcome->has_value(); }));
+
+        ASSERT_TRUE(xdgOpen.release(c.code));
+        ASSERT_TRUE(Testing::waitFor([&] { return outcome->has_value(); }));
+        EXPECT_EQ((*outcome)->route, c.route);
+        EXPECT_EQ((*outcome)->problem, c.problem);
+    }
+}
+
+// An xdg-open still running when the application quits is left running: it
+// runs the program that shows the folder. This program runs a copy of itself
+// as the application, and adopts what that copy leaves behind to end it.
+TEST(Reveal, AnXdgOpenStillRunningOutlivesTheApplication) {
+    if (const QString dir = qEnvironmentVariable(quitsWhileOpening); !dir.isEmpty()) {
+        // The copy: quits as soon as xdg-open runs.
+        FileManager::openFolder("/srv/a", {});
+        QFile pidFile(dir + QStringLiteral("/pid"));
+        ASSERT_TRUE(Testing::waitFor([&] { return pidFile.size() > 0; }));
+        return;
+    }
+    StandInOpener xdgOpen("echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 600");
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(quitsWhileOpening), xdgOpen.path());
+    QProcess application;
+    application.setProcessEnvironment(environment);
+    application.setStandardOutputFile(QProcess::nullDevice());
+    application.setStandardErrorFile(QProcess::nullDevice());
+    application.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=Reveal.AnXdgOpenStillRunningOutlivesTheApplication")});
+    const bool quit = application.waitForFinished(int(Testing::waitLimit.count()));
+
+    QFile pidFile(xdgOpen.file(QStringLiteral("pid")));
+    const pid_t pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toInt() : 0;
+    const bool outlived = pid > 0 && Testing::processIsRunning(pid);
+    if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+        ::waitpid(pid, nullptr, 0); // adopted when the application quit
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+    EXPECT_TRUE(outlived);
 }
