@@ -33,29 +33,27 @@ void KeyedWidgets::update(const std::vector<Key>& keys) {
         lastKept = it->second;
     }
 
-    // The items of the layout after the widgets (a stretch) stay after them.
-    const int trailing = layout_->count() - first_ - int(widgets_.size());
     // Showing a widget lays out its parent at once: with the layout off
     // while widgets come and go, it is laid out once for all of them, on the
     // next turn of the event loop, not once for each widget shown.
     const bool enabled = layout_->isEnabled();
     layout_->setEnabled(false);
-    // The new widgets come first, each before the one after it, so that a
-    // widget that goes can hand the focus to one of them; last one first.
+    // The new widgets come first, each right after the one before it, so
+    // that a widget that goes can hand the focus to one of them.
     std::vector<std::size_t> made;
-    for (std::size_t k = keys.size(); k-- > 0;) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
         if (next[k])
             continue;
         next[k] = parts_.make(keys[k]);
-        layout_->insertWidget(k + 1 < keys.size() ? layout_->indexOf(next[k + 1])
-                                                  : layout_->count() - trailing,
-                              next[k]);
+        layout_->insertWidget(k == 0 ? first_ : layout_->indexOf(next[k - 1]) + 1, next[k]);
         next[k]->show(); // now, not on the next turn: it may take the focus
         made.push_back(k);
     }
     // Last one first: each finds the stops after it already in place.
-    for (const std::size_t k : made)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        const std::size_t k = *it;
         linkIntoTabOrder(next[k], k + 1 < next.size() ? firstTabStop(next[k + 1]) : nullptr);
+    }
 
     std::vector<QWidget*> gone;
     QWidget* heir = nullptr;
