@@ -3,6 +3,7 @@
 #include "chart/ChartOverlays.h"
 #include "kit/UiColors.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
@@ -22,7 +23,9 @@ SunburstView::SunburstView(ChartAnimation::Clock clock, QWidget* parent)
     connect(&animation_, &ChartAnimation::frameNeeded, this, &SunburstView::redraw);
 }
 
-SunburstView::~SunburstView() = default;
+SunburstView::~SunburstView() {
+    watchForMenus(false);
+}
 
 void SunburstView::applySlice(const std::vector<ChartSegment>& segments,
                               std::optional<NodeIndex> previousFocus, bool animated) {
@@ -55,6 +58,7 @@ void SunburstView::setHover(const Hit& hit) {
     const bool changed = segment != hoveredSegment_ || center != hoveringCenter_;
     hoveredSegment_ = segment;
     hoveringCenter_ = center;
+    watchForMenus(segment.has_value());
     update(); // the tooltip follows the pointer
     if (!changed)
         return;
@@ -69,6 +73,50 @@ void SunburstView::setHover(const Hit& hit) {
         delegate->hoverChanged(node);
     }
     setCursor(center && focusHasParent() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SunburstView::clearHoveredSegment() {
+    hoveredSegment_.reset();
+    watchForMenus(false);
+}
+
+bool SunburstView::tooltipShown() const {
+    return !animation_.isRunning() && tree_ && slice_ && hoveredSegment_ && mouseLocation_ &&
+           *hoveredSegment_ >= 0 &&
+           static_cast<std::size_t>(*hoveredSegment_) < slice_->segments.size();
+}
+
+void SunburstView::endHover() {
+    mouseLocation_.reset();
+    setHover(Hit::none());
+}
+
+// A menu that opens while the pointer rests on the chart takes the pointer
+// without a leave event (it grabs it): from then on the pointer is the
+// menu's. Only watched while a segment, and so its tooltip, is hovered.
+void SunburstView::watchForMenus(bool watch) {
+    if (watch == watchingForMenus_)
+        return;
+    watchingForMenus_ = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool SunburstView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+        endHover();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SunburstView::event(QEvent* event) {
+    // A sheet or an alert over the window blocks it, whether or not the
+    // window manager moves the activation to it.
+    if (event->type() == QEvent::WindowBlocked)
+        endHover();
+    return QWidget::event(event);
 }
 
 void SunburstView::paintEvent(QPaintEvent*) {
@@ -98,8 +146,7 @@ void SunburstView::paintEvent(QPaintEvent*) {
         return;
     paintCentre(painter, geometry, centreLabel(*tree_, *slice_, hoveredSegment_, hoveringCenter_),
                 colors);
-    if (animating || !hoveredSegment_ || !mouseLocation_ || *hoveredSegment_ < 0 ||
-        static_cast<std::size_t>(*hoveredSegment_) >= slice_->segments.size())
+    if (!tooltipShown())
         return;
     const ChartSegment& segment = slice_->segments[static_cast<std::size_t>(*hoveredSegment_)];
     std::optional<DiskCore::SafeMark> mark;
@@ -132,8 +179,7 @@ void SunburstView::mouseMoveEvent(QMouseEvent* event) {
 
 void SunburstView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    mouseLocation_.reset();
-    setHover(Hit::none());
+    endHover();
 }
 
 void SunburstView::changeEvent(QEvent* event) {
@@ -146,10 +192,8 @@ void SunburstView::changeEvent(QEvent* event) {
         break;
     case QEvent::ActivationChange:
         // Leaving the active window ends the hover, as leaving the view does.
-        if (!window()->isActiveWindow() && (hoveredSegment_ || hoveringCenter_)) {
-            mouseLocation_.reset();
-            setHover(Hit::none());
-        }
+        if (!window()->isActiveWindow() && (hoveredSegment_ || hoveringCenter_))
+            endHover();
         break;
     default:
         break;

@@ -56,9 +56,12 @@ public:
     std::optional<DiskCore::NodeIndex> highlightedNode() const { return highlightedNode_; }
     void setHighlightedNode(std::optional<DiskCore::NodeIndex> node) { highlightedNode_ = node; }
     std::optional<std::int64_t> hoveredSegment() const { return hoveredSegment_; }
-    void clearHoveredSegment() { hoveredSegment_.reset(); }
+    void clearHoveredSegment();
     bool hoveringCenter() const { return hoveringCenter_; }
     std::optional<QPointF> mouseLocation() const { return mouseLocation_; }
+    // Whether the tooltip of the hovered segment is drawn: with a valid
+    // hovered segment under the pointer while no animation runs.
+    bool tooltipShown() const;
 
     // Shows the segments of the newly installed slice, at once or morphing.
     void applySlice(const std::vector<DiskCore::ChartSegment>& segments,
@@ -93,8 +96,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pointer no longer hovers the chart: the hover and its tooltip end.
+    void endHover();
+    // Watches the application for menus opening while a segment is hovered.
+    void watchForMenus(bool watch);
     void press(QMouseEvent* event);
     void startDrag(QPointF point);
     bool focusHasParent() const;
@@ -112,6 +121,7 @@ private:
     std::optional<DiskCore::NodeIndex> selectedNode_;
     std::set<std::int64_t> hatchedKeys_;
     std::optional<QPointF> mouseLocation_;
+    bool watchingForMenus_ = false;
     std::optional<QPointF> mouseDownLocation_;
     Hit mouseDownHit_;
     int mouseDownClicks_ = 0;

@@ -229,7 +229,10 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
     header->addWidget(new SymbolView(tree.isDirectory(node) ? Symbol::folder : Symbol::doc,
                                      UiColor::secondaryLabel, TextStyle::title));
     QVBoxLayout* names = column(nullptr, 2);
-    auto* name = new ElidedLabel(QString::fromStdString(tree.name(node)));
+    const QString title = QString::fromStdString(tree.name(node));
+    auto* name = new ElidedLabel(title);
+    // Assistive tools name the sheet by its title, the node's name.
+    setAccessibleName(oneLine(title));
     setUiFont(name, TextStyle::title3, QFont::DemiBold);
     const std::optional<std::string> path = tree.path(node);
     path_ = new ElidedLabel(path ? QString::fromStdString(*path) : QString());

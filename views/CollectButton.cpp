@@ -28,5 +28,8 @@ void CollectButton::follow() {
         setPlainToolTip(this, look.toolTip);
     if (first || look.accessibleName != shown_->accessibleName)
         setAccessibleName(look.accessibleName);
+    // With no reason to give, assistive tools read the help text instead.
+    if (first || look.accessibleDescription != shown_->accessibleDescription)
+        setAccessibleDescription(look.accessibleDescription);
     shown_ = look;
 }

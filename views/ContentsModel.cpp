@@ -94,9 +94,13 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
         return NodeText::name(tree, node) + QStringLiteral(", ") +
                formattedByteCount(tree.size(node)) + QStringLiteral(", ") +
                percentString(tree.size(node), tree.size(vm_->focus()));
-    case Qt::AccessibleDescriptionRole:
-        // The row's collect toggle is part of its drawing: the row says what it does.
-        return CollectLook::of(*vm_, node).accessibleName;
+    case Qt::AccessibleDescriptionRole: {
+        // The row's collect toggle is part of its drawing: the row says what
+        // it does, or why it cannot be pressed.
+        const CollectLook look = CollectLook::of(*vm_, node);
+        return look.accessibleDescription.isEmpty() ? look.accessibleName
+                                                    : look.accessibleDescription;
+    }
     case NodeRole:
         return node;
     case HoveredRole:

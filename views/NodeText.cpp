@@ -91,6 +91,8 @@ CollectLook CollectLook::of(const MainViewModel& vm, NodeIndex node) {
         look.toolTip = QStringLiteral("Add to Collector");
     }
     look.enabled = !deleting && (look.state == Case::in || look.state == Case::none);
+    if (look.state == Case::ancestor || look.state == Case::reason)
+        look.accessibleDescription = look.toolTip;
     const QString name = oneLine(NodeText::name(vm.tree(), node));
     look.accessibleName = look.state == Case::in
                               ? QStringLiteral("Remove “%1” from the Collector").arg(name)

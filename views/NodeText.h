@@ -43,6 +43,10 @@ struct CollectLook {
     QString toolTip;
     // What the toggle does, naming the node, for assistive tools.
     QString accessibleName;
+    // Why it cannot be pressed, as its help text says (inside a collected
+    // folder, or refused with a reason), for assistive tools; empty when
+    // nothing about the node stands in its way.
+    QString accessibleDescription;
     bool enabled = true;
 
     static CollectLook of(const MainViewModel& vm, DiskCore::NodeIndex node);

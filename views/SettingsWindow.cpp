@@ -4,6 +4,7 @@
 #include "kit/Symbols.h"
 #include "platform/UserDefaults.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -12,6 +13,15 @@
 namespace {
 
 const QString tabKey = QStringLiteral("settingsTab");
+
+// Assistive tools see the settings window as a window: a plain top-level
+// widget is exposed as an unnamed part of one.
+QAccessibleInterface* accessibleSettingsWindow(const QString& className, QObject* object) {
+    if (className == QLatin1String(SettingsWindow::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
 
 } // namespace
 
@@ -70,6 +80,8 @@ void SettingsView::changeEvent(QEvent* event) {
 SettingsWindow::SettingsWindow(NeverSuggestStore& store,
                                NeverSuggestSettings::FolderChooser chooseFolders)
     : QWidget(nullptr), view_(new SettingsView(store, std::move(chooseFolders))) {
+    [[maybe_unused]] static const bool exposedAsWindow =
+        (QAccessible::installFactory(&accessibleSettingsWindow), true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSizeConstraint(QLayout::SetFixedSize);

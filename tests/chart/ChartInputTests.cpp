@@ -4,9 +4,14 @@
 #include "tests/chart/ChartFixture.h"
 #include "tests/chart/RecordingDelegate.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDialog>
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
+
+#include <functional>
 
 using namespace ChartFixture;
 using namespace TestTree;
@@ -178,6 +183,50 @@ TEST_F(ChartInput, HoverTellsTheDelegateOnEnteringATarget) {
     QApplication::sendEvent(view.get(), &leave);
     EXPECT_FALSE(view->hoveringCenter());
     EXPECT_FALSE(view->mouseLocation());
+}
+
+// A menu or a sheet that opens over the chart takes the pointer from it: the
+// tooltip goes at once. Under X11 a menu grabs the pointer without a leave
+// event and leaves the window active, and a window manager may move the
+// activation to a sheet late, or not at all. So that the offscreen platform
+// makes up no leave event either, the window stays away from its pointer.
+TEST_F(ChartInput, TheTooltipGoesWhenAMenuOrASheetOpens) {
+    QWidget window;
+    window.setGeometry(QRect(QCursor::pos() + QPoint(40, 40), QSize(400, 400)));
+    auto* chartView = new SunburstView(&window);
+    chartView->resize(400, 400);
+    SunburstChart bound(chartView, model);
+    const QPointF onB = middleOf(*chartView, segmentOf(*chartView, B));
+    QMenu otherMenu;
+    otherMenu.addAction(QStringLiteral("Item"));
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+
+    const std::pair<const char*, std::function<void()>> openings[] = {
+        {"the chart's context menu",
+         [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, onB.toPoint(),
+                                     chartView->mapToGlobal(onB.toPoint()));
+             QApplication::sendEvent(chartView, &event);
+             ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+         }},
+        {"another menu, from the keyboard", [&] { otherMenu.popup(window.mapToGlobal(QPoint())); }},
+        {"a sheet", [&] { sheet.open(); }},
+    };
+    for (const auto& [name, open] : openings) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(showActive(window));
+        hover(*chartView, onB);
+        ASSERT_TRUE(chartView->tooltipShown());
+        open();
+        EXPECT_FALSE(chartView->tooltipShown());
+        EXPECT_EQ(model->highlight().hovered(), std::nullopt);
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        sheet.reject();
+        QApplication::processEvents();
+        EXPECT_FALSE(chartView->tooltipShown());
+    }
 }
 
 TEST_F(ChartInput, HoverReachesTheModel) {

@@ -1,11 +1,16 @@
 // What assistive tools read on the screens: every name and description is
-// plain text, never markup (names that look like markup included), and the
-// controls that every row has say which row they act on.
+// plain text, never markup (names that look like markup included), the
+// controls that every row has say which row they act on, a collect toggle
+// that cannot be pressed says why, and windows and sheets are named windows.
 #include "kit/PlainText.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/views/MainScreenFixture.h"
+#include "views/AdvisorSheet.h"
+#include "views/ContentsList.h"
 #include "views/NeverSuggestSettings.h"
 #include "views/ReviewingView.h"
+#include "views/SafeRow.h"
+#include "views/SafeToDeleteList.h"
 #include "views/ScanButtons.h"
 #include "views/ScanningView.h"
 #include "views/SettingsWindow.h"
@@ -55,6 +60,23 @@ QStringList markupIn(QWidget* widget) {
     return found;
 }
 
+QString textOf(QObject* object, QAccessible::Text kind) {
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(object);
+    return shown ? shown->text(kind) : QStringLiteral("(none)");
+}
+
+// The description of the contents list's row whose name begins with the
+// node's name: the row's collect toggle is part of its drawing.
+QString rowDescription(const Sidebar* sidebar, const QString& name) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->contents()->view());
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row && row->text(QAccessible::Name).startsWith(name + ", "))
+            return row->text(QAccessible::Description);
+    }
+    return QStringLiteral("(no row of ") + name + QStringLiteral(")");
+}
+
 } // namespace
 
 class AccessibleTextTest : public ScreenTest {};
@@ -68,6 +90,7 @@ TEST_F(AccessibleTextTest, NamesAndDescriptionsArePlainTextAndRowButtonsNameThei
     show(home());
     std::unique_ptr<QWidget> page;
     std::unique_ptr<SettingsWindow> settings;
+    std::unique_ptr<AdvisorSheet> sheet;
 
     const struct {
         const char* name;
@@ -108,15 +131,57 @@ TEST_F(AccessibleTextTest, NamesAndDescriptionsArePlainTextAndRowButtonsNameThei
              settle();
              return screen.get();
          },
-         {}},
+         [&](QWidget*) {
+             // Inside a collected folder the toggle cannot be pressed.
+             EXPECT_EQ(rowDescription(screen->sidebar(), "inside.txt"),
+                       "Inside “%2”, which is already in the Collector");
+         }},
+        {"main, contents of the home folder",
+         [&]() -> QWidget* {
+             vm->navigate(DiskCore::FileTree::root);
+             settle();
+             return screen.get();
+         },
+         [&](QWidget*) {
+             EXPECT_EQ(rowDescription(screen->sidebar(), "Documents"),
+                       "Can’t be deleted: Top-level system or user folder");
+             EXPECT_EQ(rowDescription(screen->sidebar(), "Caches"),
+                       "Add “Caches” to the Collector");
+             EXPECT_EQ(rowDescription(screen->sidebar(), "%2"), "Remove “%2” from the Collector");
+         }},
         {"main, safe to delete",
          [&]() -> QWidget* {
-             vm->setSafeSet(marksOn(*vm, {node("%2"), node("Caches")}));
+             vm->setSafeSet(marksOn(*vm, {node("%2"), node("Caches/thumbnails")}));
+             vm->collect(node("Caches"));
              vm->setSidebarTab(SidebarTab::safeToDelete);
              settle();
              return screen.get();
          },
-         {}},
+         [&](QWidget*) {
+             const std::vector<SafeRow*> rows = screen->sidebar()->safeList()->rows();
+             ASSERT_EQ(rows.size(), 2u);
+             QAbstractButton* inside = rows[0]->collectButton();
+             EXPECT_FALSE(inside->isEnabled());
+             EXPECT_EQ(textOf(inside, QAccessible::Name), "Add “thumbnails” to the Collector");
+             EXPECT_EQ(textOf(inside, QAccessible::Description),
+                       "Inside “Caches”, which is already in the Collector");
+             EXPECT_EQ(textOf(rows[1]->collectButton(), QAccessible::Name),
+                       "Remove “%2” from the Collector");
+         }},
+        {"advisor sheet",
+         [&]() -> QWidget* {
+             sheet = std::make_unique<AdvisorSheet>(
+                 vm,
+                 AdvisorState{node("line\nfeed"),
+                              AdvisorState::Phase::failed(QStringLiteral("No answer"))},
+                 screen.get());
+             return sheet.get();
+         },
+         [&](QWidget* shown) {
+             EXPECT_EQ(QAccessible::queryAccessibleInterface(shown)->role(), QAccessible::Dialog);
+             EXPECT_EQ(textOf(shown, QAccessible::Name), "line↵feed");
+             sheet.reset();
+         }},
         {"settings",
          [&]() -> QWidget* {
              for (const std::string& name : awkwardNames())
@@ -131,6 +196,8 @@ TEST_F(AccessibleTextTest, NamesAndDescriptionsArePlainTextAndRowButtonsNameThei
              EXPECT_EQ(list->accessibleName(), "Never Suggest Deleting");
              EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
                        "Never Suggest Deleting");
+             EXPECT_EQ(QAccessible::queryAccessibleInterface(shown)->role(), QAccessible::Window);
+             EXPECT_EQ(textOf(shown, QAccessible::Name), "Never Suggest");
          }},
     };
     for (const auto& s : screens) {

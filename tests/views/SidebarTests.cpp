@@ -2,6 +2,7 @@
 #include "model/Formatting.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/model/ClaudeStandIn.h"
+#include "tests/platform/TrashSandbox.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
 #include "views/CollectorBar.h"
@@ -237,6 +238,28 @@ TEST_F(SidebarTest, TheNeverSuggestFooterAndRowButtonFollowTheList) {
             QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(settingsOpened, std::vector<int>{-1});
+}
+
+// A row shows its folder's size as it is now: once items inside the folder
+// went to the Trash, the row shows the smaller size. The folder stays the
+// largest, so only its size tells the list to make its row again.
+TEST_F(SidebarTest, ASafeRowShowsItsFoldersSizeAfterItemsInsideWentToTheTrash) {
+    TrashSandbox trash;
+    show(home());
+    vm->setSafeSet(marks({{"Caches", "high"}, {"Photos/2023", "high"}}));
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    settle();
+    const std::uint64_t before = vm->tree().size(node("Caches"));
+
+    vm->collect(node("Caches/fonts.cache"));
+    vm->requestDeletion();
+    vm->confirmDeletion();
+    ASSERT_TRUE(waitFor([&] { return vm->deletionReport().has_value(); }));
+    const std::uint64_t after = vm->tree().size(node("Caches"));
+    ASSERT_LT(after, before);
+    EXPECT_EQ(rowNames(), (QStringList{"Caches", "2023"})) << "still the largest";
+    EXPECT_EQ(safe()->rows()[0]->size(), after);
+    EXPECT_TRUE(labelTexts(safe()->rows()[0]).contains(formattedByteCount(after)));
 }
 
 TEST_F(SidebarTest, TheBannerAndEmptyStatesFollowAStandInReview) {
