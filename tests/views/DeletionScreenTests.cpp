@@ -1,6 +1,7 @@
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "model/Formatting.h"
+#include "model/Triage.h"
 #include "tests/views/CollectorFixture.h"
 #include "views/AIReviewButton.h"
 #include "views/CollectorBar.h"
@@ -8,6 +9,9 @@
 #include "views/DeleteConfirmation.h"
 #include "views/DeletionReportText.h"
 #include "views/NodeText.h"
+#include "views/SafeRow.h"
+#include "views/SafeToDeleteList.h"
+#include "views/Sidebar.h"
 #include "views/TopBar.h"
 
 #include <QLabel>
@@ -18,6 +22,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+
+#include <unordered_set>
 
 using DiskCore::NodeIndex;
 
@@ -328,4 +334,51 @@ TEST_F(DeletionScreenTest, AnItemThatCannotMoveIsReportedAndStaysListed) {
     }
     if (!ran)
         GTEST_SKIP() << "no case can run as this user";
+}
+
+// Every marked folder moved to the Trash at once: the controls disabled while
+// the moves run and the rows and chips that leave together never pass the
+// keyboard focus from one to the next.
+TEST_F(DeletionScreenTest, EveryMarkedFolderMovedToTheTrashMovesTheFocusOnce) {
+    using namespace ScanFixture;
+    constexpr int folders = 40;
+    makeDir(scanPath);
+    for (int i = 0; i < folders; ++i) {
+        makeDir(scanPath + "/cache" + std::to_string(i));
+        writeFile(scanPath + "/cache" + std::to_string(i) + "/blob", 10 * KB);
+    }
+    show(scanned(scanPath));
+    std::vector<TriageItem> items;
+    std::unordered_set<NodeIndex> allowed;
+    for (const NodeIndex folder : vm->tree().children(DiskCore::FileTree::root)) {
+        items.push_back({folder, "cache", "Rebuilt when needed", "high"});
+        allowed.insert(folder);
+    }
+    vm->applyTriageAnswer(items, allowed);
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    ASSERT_EQ(screen->sidebar()->safeList()->rows().size(), std::size_t(folders));
+    screen->sidebar()->safeList()->addAllButton()->click();
+    ASSERT_EQ(chips().size(), std::size_t(folders));
+    // The focus on the first row's box, as the user left it.
+    QWidget* box = screen->sidebar()->safeList()->rows().front()->collectButton();
+    box->setFocus(Qt::TabFocusReason);
+    int moves = 0;
+    QObject::connect(qApp, &QApplication::focusChanged, screen.get(), [&](QWidget*, QWidget* now) {
+        moves += now && now->window() == screen.get();
+    });
+
+    vm->confirmDeletion();
+    ASSERT_TRUE(waitFor([&] { return vm->deletionReport().has_value(); }));
+    settle();
+    EXPECT_EQ(vm->deletionReport()->trashed, folders);
+    EXPECT_TRUE(screen->sidebar()->safeList()->rows().empty());
+    EXPECT_TRUE(chips().empty());
+    // Once as the moves start (the box is disabled meanwhile), once as the
+    // rows leave.
+    EXPECT_LE(moves, 2) << "the focus moved " << moves << " times";
+    QWidget* focused = screen->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
 }
