@@ -175,6 +175,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
         bool once = true;
     };
     QWidget* chosen = nullptr;
+    int shown = 0;
     const Case cases[] = {
         {"Space on a chip's remove button: the next chip's",
          [&]() -> QWidget* {
@@ -305,6 +306,8 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
         if (c.once) {
             EXPECT_EQ(moves, 1) << "the focus moved " << moves << " times";
         }
+        saveScreens(*window,
+                    QStringLiteral("focus-after-%1").arg(++shown, 2, 10, QLatin1Char('0')));
         tool.writeData("go", {});
         closeWindow();
         state->backToDisks();
