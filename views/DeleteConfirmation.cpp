@@ -68,9 +68,9 @@ DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     buttons->addWidget(cancel_);
     move_ = new QPushButton(tr("Move to Trash"));
     setDialogDefault(move_);
-    move_->setFocus();
     connect(move_, &QPushButton::clicked, this, [this] { vm_.confirmDeletion(); });
     buttons->addWidget(move_);
     column->addLayout(buttons);
     keepKeyboardFocus(this);
+    focusFirstControl(this);
 }

@@ -1,5 +1,6 @@
 #include "views/SegmentButton.h"
 
+#include "kit/FocusKeeper.h"
 #include "kit/UiColors.h"
 
 #include <QButtonGroup>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -37,17 +39,17 @@ void SegmentButton::takeTabStop() {
     // The Tab order leaves out a part without a focus policy: the policies
     // change once this part has its place.
     setFocusPolicy(Qt::TabFocus);
-    bool hadFocus = false;
+    std::vector<QWidget*> others;
     for (QAbstractButton* part : group()->buttons()) {
         if (part == this)
             continue;
         if (part->focusPolicy() & Qt::TabFocus)
             QWidget::setTabOrder(part, this);
-        hadFocus = hadFocus || part->hasFocus();
-        part->setFocusPolicy(Qt::NoFocus);
+        others.push_back(part);
     }
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
+    focusLeaves(others, this);
+    for (QWidget* part : others)
+        part->setFocusPolicy(Qt::NoFocus);
 }
 
 void SegmentButton::keyPressEvent(QKeyEvent* event) {
