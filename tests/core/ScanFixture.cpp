@@ -92,12 +92,15 @@ TempDir::~TempDir() {
 
 bool TempDir::mount(const std::string& relative, const std::string& source) {
     const std::string target = *this / relative;
-    ::mkdir(target.c_str(), 0755);
+    const bool made = ::mkdir(target.c_str(), 0755) == 0;
     const int result = source.empty()
                            ? ::mount("marrowin-test", target.c_str(), "tmpfs", 0, "mode=0755")
                            : ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
-    if (result != 0)
+    if (result != 0) {
+        if (made)
+            ::rmdir(target.c_str()); // a mount that did not happen leaves no folder in the tree
         return false;
+    }
     mounts_.push_back(target);
     return true;
 }
