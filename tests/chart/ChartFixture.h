@@ -9,12 +9,12 @@
 #include "chart/SunburstView.h"
 #include "core/Scanner.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fstream>
@@ -88,7 +88,7 @@ private:
         QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
         std::ofstream(path, std::ios::binary) << std::string(std::size_t(blocks) * 4096, 'x');
     }
-    QTemporaryDir dir_;
+    Testing::TemporaryFolder dir_; // removes the names that are not UTF-8 too
 };
 
 // The node at a path below the tree's root ("Photos/2023"); the root for "".

@@ -2,6 +2,7 @@
 
 #include "core/DirListing.h"
 #include "core/Scanner.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,40 +38,6 @@ namespace {
 void check(bool ok, const std::string& what) {
     if (!ok)
         fail(what);
-}
-
-// Removes everything inside the open folder dir, by descriptor so that depth
-// does not matter; clears attributes and permissions that would stop it.
-void removeContents(int dir) {
-    DIR* stream = ::fdopendir(::dup(dir));
-    if (stream == nullptr)
-        return;
-    std::vector<std::pair<std::string, bool>> names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name, entry->d_type == DT_DIR);
-    }
-    ::closedir(stream);
-    for (const auto& [name, isDir] : names) {
-        if (isDir) {
-            ::fchmodat(dir, name.c_str(), 0755, 0);
-            const int child = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (child >= 0) {
-                removeContents(child);
-                ::close(child);
-            }
-            ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
-        } else if (::unlinkat(dir, name.c_str(), 0) != 0 && errno == EPERM) {
-            const int file = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-            if (file >= 0) {
-                int flags = 0;
-                ::ioctl(file, FS_IOC_SETFLAGS, &flags);
-                ::close(file);
-            }
-            ::unlinkat(dir, name.c_str(), 0);
-        }
-    }
 }
 
 // Calls visit(relative path, lstat) for everything below dir, depth first.
@@ -120,22 +87,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
         ::umount2(it->c_str(), MNT_DETACH);
-    const int dir = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        removeContents(dir);
-        ::close(dir);
-    }
-    ::rmdir(path_.c_str());
+    Testing::removeTree(path_);
 }
 
 bool TempDir::mount(const std::string& relative, const std::string& source) {
     const std::string target = *this / relative;
-    ::mkdir(target.c_str(), 0755);
+    const bool made = ::mkdir(target.c_str(), 0755) == 0;
     const int result = source.empty()
                            ? ::mount("marrowin-test", target.c_str(), "tmpfs", 0, "mode=0755")
                            : ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
-    if (result != 0)
+    if (result != 0) {
+        if (made)
+            ::rmdir(target.c_str()); // a mount that did not happen leaves no folder in the tree
         return false;
+    }
     mounts_.push_back(target);
     return true;
 }

@@ -27,7 +27,8 @@ public:
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
     // Mounts a tmpfs (or, with source, a bind mount of source) at the folder
-    // relative, which it creates. False when this process may not mount.
+    // relative, which it creates. False, with no folder made, when this
+    // process may not mount.
     bool mount(const std::string& relative, const std::string& source = {});
 
 private:

@@ -1,10 +1,10 @@
 #include "platform/FullDiskAccess.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,7 +54,8 @@ std::vector<bool> probeAsUser(const std::vector<QStringList>& lists) {
 } // namespace
 
 TEST(FullDiskAccess, TheFirstExistingCandidateDecides) {
-    QTemporaryDir dir;
+    // The guarded folder, which its owner may not list, goes with the rest.
+    const Testing::TemporaryFolder dir;
     ASSERT_TRUE(dir.isValid());
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     const QString open = dir.filePath(QStringLiteral("open"));

@@ -1,5 +1,6 @@
 #include "platform/FileManager.h"
 
+#include "tests/support/BuildFolder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Waiting.h"
 
@@ -57,7 +58,7 @@ public:
         config.close();
         process_.start(QStringLiteral("dbus-run-session"),
                        {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--"),
-                        QStringLiteral(FILE_MANAGER_STAND_IN), mode});
+                        Testing::inBuildFolder(FILE_MANAGER_STAND_IN), mode});
         const QByteArray line = nextLine();
         if (!line.startsWith("ready ")) {
             problem_ = QStringLiteral("the stand-in did not start: ") +

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,21 +23,6 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// Removes a folder tree by its raw names, which QDir cannot do for names that
-// are not valid in the file-name encoding.
-void removeTree(const QByteArray& root) {
-    nftw(
-        root.constData(),
-        [](const char* path, const struct stat*, int type, struct FTW*) {
-            if (type == FTW_DP)
-                rmdir(path);
-            else
-                unlink(path);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-}
-
 } // namespace
 
 TrashSandbox::TrashSandbox()
@@ -48,10 +32,6 @@ TrashSandbox::TrashSandbox()
     chmod(base_.constData(), 0755);
     mkdir(home().constData(), 0755);
     mkdir(work().constData(), 0755);
-}
-
-TrashSandbox::~TrashSandbox() {
-    removeTree(base_);
 }
 
 QProcessEnvironment TrashSandbox::toolEnvironment() const {

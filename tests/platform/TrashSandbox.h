@@ -2,12 +2,12 @@
 
 #include "platform/Trash.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -18,7 +18,6 @@
 class TrashSandbox {
 public:
     TrashSandbox();
-    ~TrashSandbox();
     TrashSandbox(const TrashSandbox&) = delete;
     TrashSandbox& operator=(const TrashSandbox&) = delete;
 
@@ -32,7 +31,7 @@ public:
     QProcessEnvironment toolEnvironment() const;
 
 private:
-    QTemporaryDir dir_;
+    Testing::TemporaryFolder dir_;
     QByteArray base_;
     ScopedEnvironment homeVariable_;
     ScopedEnvironment dataHomeVariable_;

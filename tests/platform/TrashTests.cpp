@@ -225,13 +225,22 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
     const struct {
         QByteArray dataHome, item;
         QString expected;
+        bool ownedByAnother; // the item must not be the mover's
     } cases[] = {
-        {usableData, locked + "/item", systemText(EACCES)},
-        {usableData, sticky + "/item", systemText(EPERM)},
-        {closedData, mine + "/item", QStringLiteral("can’t be created: ") + systemText(EACCES)},
+        {usableData, locked + "/item", systemText(EACCES), false},
+        {usableData, sticky + "/item", systemText(EPERM), true},
+        {closedData, mine + "/item", QStringLiteral("can’t be created: ") + systemText(EACCES),
+         false},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.constData());
+        // Only root makes the item another user's; a user's own item leaves
+        // a sticky folder freely.
+        if (c.ownedByAnother && !runningAsRoot()) {
+            skipped = true;
+            continue;
+        }
         const ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome.toStdString());
         const auto outcome = asUnprivilegedUser([&] { return Trash::move(c.item); });
         if (!outcome)
@@ -242,6 +251,9 @@ TEST(Trash, PermissionFailuresGiveTheSystemTextAndKeepTheItem) {
         EXPECT_FALSE(pathExists(c.dataHome + "/Trash"));
     }
     chmod(locked.constData(), 0755);
+    if (skipped)
+        GTEST_SKIP() << "the sticky folder's case needs root, to move as a user who does not "
+                        "own the item";
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "tests/support/ScreenShots.h"
 
+#include "tests/support/BuildFolder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -52,7 +54,7 @@ void useAppearance(bool dark) {
 }
 
 QString screensFolder() {
-    const QString folder = QStringLiteral(MARROWIN_SCREENS_DIR);
+    const QString folder = Testing::inBuildFolder(MARROWIN_SCREENS_DIR);
     QDir().mkpath(folder);
     return folder;
 }

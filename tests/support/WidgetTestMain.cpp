@@ -1,13 +1,16 @@
 #include "kit/Symbols.h"
+#include "tests/support/TestRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 // Widget tests run with a QApplication on the offscreen platform, in the Fusion
-// style and with the icon theme the application itself installs.
+// style and with the icon theme the application itself installs. Their run
+// leaves nothing behind (see TestRun).
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    Testing::TestRun run;
     // Listing the tests at build time happens without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,5 +20,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Marrowin"));
     QApplication::setOrganizationDomain(QStringLiteral("marrowin.app"));
     installIconTheme();
-    return RUN_ALL_TESTS();
+    return run.finish(RUN_ALL_TESTS());
 }

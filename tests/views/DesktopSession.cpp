@@ -74,14 +74,17 @@ DesktopSession::~DesktopSession() {
         const QString number = QString::number(QRandomGenerator::global()->bounded(100, 30000));
         serverOutput_.clear();
         // A process group of its own, so that the server ends with the
-        // session. Only clients on this machine reach it (no TCP); the session
-        // is a test's and lives for seconds.
+        // session. Only clients on this machine reach it (no TCP), and only
+        // through an abstract socket, which goes with the server however it
+        // ends: no socket file in /tmp/.X11-unix outlives a killed server. The
+        // session is a test's and lives for seconds.
         server_.setChildProcessModifier([] { ::setsid(); });
         // Without -noreset the server starts over whenever its last client
         // leaves (an xdotool call before the application is there), and a
         // client that connects meanwhile is turned away.
-        server_.start(QStringLiteral("Xvfb"), {":" + number, "-displayfd", "1", "-noreset",
-                                               "-nolisten", "tcp", "-screen", "0", "1600x1000x24"});
+        server_.start(QStringLiteral("Xvfb"),
+                      {":" + number, "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-nolisten",
+                       "unix", "-screen", "0", "1600x1000x24"});
         if (!server_.waitForStarted())
             return ::testing::AssertionFailure() << "Xvfb did not start";
         serverGroup_ = server_.processId();

@@ -17,7 +17,8 @@
 // starts on it and answers, so that sessions started at once seldom meet. The
 // server, and the run (the buses, the accessibility services they start, the
 // application), are each one process group that ends with this object, also
-// when a test gives up half-way.
+// when a test gives up half-way. When the test program ends first, however
+// it ends, the keeper of its run ends them (see tests/support/TestRun.h).
 class DesktopSession {
 public:
     DesktopSession() = default;

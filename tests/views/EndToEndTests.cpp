@@ -1,3 +1,4 @@
+#include "tests/support/BuildFolder.h"
 #include "tests/support/Waiting.h"
 #include "tests/views/AccessibilityClient.h"
 #include "tests/views/AppSandbox.h"
@@ -165,7 +166,7 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     }
 
     DesktopSession session;
-    ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
+    ASSERT_TRUE(session.start(Testing::inBuildFolder(MARROWIN_EXECUTABLE), environment));
     AccessibilityClient tree;
     ASSERT_TRUE(tree.connectTo(session.busAddress()));
     User user(session, tree);

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 // The settings window over the shared never-suggest list (empty at the start
@@ -142,10 +144,14 @@ TEST_F(SettingsTest, RowsShowHomeAsTildeMissingFoldersAndAwkwardNamesPlainly) {
     EXPECT_EQ(tab().rowNote(2), "");
     EXPECT_EQ(tab().rowText(2), present);
 
-    // A direction control in a path shows as its mark, in the row and its help text.
+    // A direction control in a path shows as its mark, in the row and its help
+    // text. A long temporary folder's path may be shortened in its middle.
     const QString shownEvil = QFile::decodeName(folders.root()) + "/‹RLO›evil";
     const QStringList drawn = DrawnTexts::of(tab().list()->viewport());
-    EXPECT_TRUE(drawn.contains(shownEvil)) << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const QString& text) {
+        return text.endsWith("/‹RLO›evil");
+    })) << drawn.join(" | ").toStdString();
+    EXPECT_FALSE(drawn.join(' ').contains(QChar(0x202E))) << drawn.join(" | ").toStdString();
     EXPECT_TRUE(tab().list()->item(3)->toolTip().contains(shownEvil));
 }
 

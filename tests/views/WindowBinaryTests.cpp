@@ -1,3 +1,4 @@
+#include "tests/support/BuildFolder.h"
 #include "tests/support/Waiting.h"
 #include "tests/views/AppSandbox.h"
 #include "tests/views/DesktopSession.h"
@@ -42,7 +43,7 @@ TEST(WindowBinary, TheRealWindowOpensAtLeastAtItsMinimumSizeAndCtrlQQuitsIt) {
     ASSERT_FALSE(environment.isEmpty());
 
     DesktopSession session;
-    ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
+    ASSERT_TRUE(session.start(Testing::inBuildFolder(MARROWIN_EXECUTABLE), environment));
     std::optional<QString> window;
     ASSERT_TRUE(Testing::waitFor(
         [&] { return (window = session.windowNamed(QStringLiteral("Marrowin"))).has_value(); },
@@ -65,8 +66,9 @@ TEST(WindowBinary, InstallingPlacesTheExecutableAndItsDesktopEntry) {
     ASSERT_TRUE(prefix.isValid());
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(MARROWIN_CMAKE),
-                  {"--install", QStringLiteral(MARROWIN_BUILD_DIR), "--prefix", prefix.path()});
+    install.start(
+        QStringLiteral(MARROWIN_CMAKE),
+        {"--install", Testing::inBuildFolder(MARROWIN_BUILD_DIR), "--prefix", prefix.path()});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
@@ -145,7 +147,7 @@ TEST_P(QuitBySignal, TheApplicationQuitsAndEndsItsClaude) {
     environment.insert(QStringLiteral("TMPDIR"), temporary);
 
     DesktopSession session;
-    ASSERT_TRUE(session.start(QStringLiteral(MARROWIN_EXECUTABLE), environment));
+    ASSERT_TRUE(session.start(Testing::inBuildFolder(MARROWIN_EXECUTABLE), environment));
     const auto failure = [&session] { return session.log().toStdString(); };
     const QString appName = QStringLiteral("Marrowin");
     std::optional<QString> window;
