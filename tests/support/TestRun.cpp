@@ -153,7 +153,9 @@ std::vector<std::string> entriesOf(const std::string& path) {
 } // namespace
 
 TestRun::TestRun() {
-    if (GTEST_FLAG_GET(list_tests))
+    // A test program that a test started (to stand for the application) is
+    // part of that test's run: the outer keeper ends what it leaves.
+    if (GTEST_FLAG_GET(list_tests) || std::getenv(markName))
         return;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/marrowin-run-XXXXXX";

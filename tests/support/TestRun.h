@@ -16,7 +16,8 @@ namespace Testing {
 // parent-death signal would reach only the program's own children, and only
 // while the thread that started each lives.
 //
-// Listing the tests (--gtest_list_tests) runs without any of this.
+// Listing the tests (--gtest_list_tests) runs without any of this, and so does
+// a test program that a test starts: it belongs to the run that started it.
 class TestRun {
 public:
     TestRun();
