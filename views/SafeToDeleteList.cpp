@@ -1,6 +1,7 @@
 #include "views/SafeToDeleteList.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/KeyedWidgets.h"
 #include "kit/Layouts.h"
 #include "kit/LinkButton.h"
@@ -85,13 +86,11 @@ void SafeToDeleteList::followMarks() {
     const std::vector<DiskCore::SafeMark> marks = vm_.safeSet().roots(vm_.tree());
     if (!marks.empty() && !marksList_)
         makeMarksList();
-    // What comes is shown before what goes: a control that goes with the
-    // keyboard focus finds its successor already in place.
-    if (marks.empty())
-        showEmptyState(true);
+    // Without marks, a focus in the list leaves it at once, for what follows
+    // the list, rather than from row to row as they go.
+    if (marks.empty() && marksList_)
+        focusLeaves({marksList_});
     if (rowList_) {
-        if (marks.empty())
-            marksList_->hide();
         std::vector<KeyedWidgets::Key> nodes;
         nodes.reserve(marks.size());
         for (const DiskCore::SafeMark& mark : marks)
@@ -100,11 +99,10 @@ void SafeToDeleteList::followMarks() {
         rows_.clear();
         for (QWidget* row : rowList_->widgets())
             rows_.push_back(static_cast<SafeRow*>(row));
-        if (!marks.empty())
-            marksList_->show();
+        marksList_->setVisible(!marks.empty());
     }
-    if (!marks.empty())
-        showEmptyState(false);
+    // After the rows: the focus of an empty state that goes finds them.
+    showEmptyState(marks.empty());
     followCollector();
 }
 
