@@ -39,13 +39,20 @@ void KeyedWidgets::update(const std::vector<Key>& keys) {
     const bool enabled = layout_->isEnabled();
     layout_->setEnabled(false);
     // The new widgets come first, each right after the one before it, so
-    // that a widget that goes can hand the focus to one of them.
+    // that a widget that goes can hand the focus to one of them. `at` walks
+    // the layout once: past each widget that stays (and those that go before
+    // it), to where the next new one goes.
     std::vector<std::size_t> made;
+    int at = first_;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (next[k])
+        if (next[k]) {
+            while (at < layout_->count() && layout_->itemAt(at)->widget() != next[k])
+                ++at;
+            ++at;
             continue;
+        }
         next[k] = parts_.make(keys[k]);
-        layout_->insertWidget(k == 0 ? first_ : layout_->indexOf(next[k - 1]) + 1, next[k]);
+        layout_->insertWidget(at++, next[k]);
         next[k]->show(); // now, not on the next turn: it may take the focus
         made.push_back(k);
     }
