@@ -33,26 +33,41 @@ void KeyedWidgets::update(const std::vector<Key>& keys) {
         lastKept = it->second;
     }
 
+    // The widget that goes with the window's keyboard focus, if one does.
+    QWidget* focus =
+        layout_->parentWidget() ? layout_->parentWidget()->window()->focusWidget() : nullptr;
+    std::optional<std::size_t> focusGone;
+    std::vector<QWidget*> gone;
+    for (std::size_t j = 0; j < widgets_.size(); ++j) {
+        if (kept[j])
+            continue;
+        if (focus && !focusGone && (widgets_[j] == focus || widgets_[j]->isAncestorOf(focus)))
+            focusGone = j;
+        else
+            gone.push_back(widgets_[j]);
+    }
+
     // Showing a widget lays out its parent at once: with the layout off
     // while widgets come and go, it is laid out once for all of them, on the
     // next turn of the event loop, not once for each widget shown.
     const bool enabled = layout_->isEnabled();
     layout_->setEnabled(false);
-    // The new widgets come first, each right after the one before it, so
-    // that a widget that goes can hand the focus to one of them. `at` walks
-    // the layout once: past each widget that stays (and those that go before
-    // it), to where the next new one goes.
+    // They may hold the sender of this change: they go once that is handled.
+    removeFromWindow(gone);
+    // The one with the focus stays until the widget that takes it over stands
+    // in its place, perhaps a new one: the new ones go around it.
+    int held = focusGone ? layout_->indexOf(widgets_[*focusGone]) : -1;
     std::vector<std::size_t> made;
-    int at = first_;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (next[k]) {
-            while (at < layout_->count() && layout_->itemAt(at)->widget() != next[k])
-                ++at;
-            ++at;
+        if (next[k])
             continue;
-        }
         next[k] = parts_.make(keys[k]);
-        layout_->insertWidget(at++, next[k]);
+        int at = first_ + int(k);
+        if (held >= 0 && held <= at)
+            ++at;
+        else if (held > at)
+            ++held;
+        layout_->insertWidget(at, next[k]);
         next[k]->show(); // now, not on the next turn: it may take the focus
         made.push_back(k);
     }
@@ -61,20 +76,8 @@ void KeyedWidgets::update(const std::vector<Key>& keys) {
         const std::size_t k = *it;
         linkIntoTabOrder(next[k], k + 1 < next.size() ? firstTabStop(next[k + 1]) : nullptr);
     }
-
-    std::vector<QWidget*> gone;
-    QWidget* heir = nullptr;
-    QWidget* focus =
-        layout_->parentWidget() ? layout_->parentWidget()->window()->focusWidget() : nullptr;
-    for (std::size_t j = 0; j < widgets_.size(); ++j) {
-        if (kept[j])
-            continue;
-        gone.push_back(widgets_[j]);
-        if (focus && !heir && (widgets_[j] == focus || widgets_[j]->isAncestorOf(focus)))
-            heir = heirOf(j, focus, keys, next);
-    }
-    // They may hold the sender of this change: they go once that is handled.
-    removeFromWindow(gone, heir);
+    if (focusGone)
+        removeFromWindow(widgets_[*focusGone], heirOf(*focusGone, focus, keys, next));
     layout_->setEnabled(enabled);
     widgets_ = std::move(next);
     keys_ = keys;
