@@ -396,9 +396,11 @@ TEST_F(ReviewTest, ReadersMayStopReplaceOrReleaseAsTheFirstMarksArrive) {
             acted = true;
             if (action == Action::stop)
                 model->stopTriage();
-            else if (action == Action::restart)
+            else if (action == Action::restart) {
+                // The new review's answers wait until the old one's are counted.
+                hold();
                 model->startTriage();
-            else
+            } else
                 holder.reset();
         });
         model->startTriage();
@@ -410,6 +412,7 @@ TEST_F(ReviewTest, ReadersMayStopReplaceOrReleaseAsTheFirstMarksArrive) {
             EXPECT_EQ(statuses, (Statuses{"running 0/4",
                                           action == Action::stop ? "finished 0" : "running 0/4"}));
             if (action == Action::restart) {
+                QFile::remove(tool.homePath(QStringLiteral("hold")));
                 EXPECT_TRUE(waitFor([&] { return !model->triage().isRunning(); }));
                 EXPECT_EQ(model->triage(), TriageStatus::finished(0));
                 EXPECT_EQ(model->safeSet().count(), 4);
