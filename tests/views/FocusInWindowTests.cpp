@@ -6,6 +6,7 @@
 #include "model/Triage.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/support/TreeBuilder.h"
+#include "tests/views/WidgetNames.h"
 #include "tests/views/WindowFixture.h"
 #include "views/CollectorBar.h"
 #include "views/CollectorChip.h"
@@ -34,35 +35,26 @@ namespace {
 
 constexpr std::uint64_t MiB = 1 << 20;
 
-std::string describe(const QWidget* widget) {
-    if (!widget)
-        return "nothing";
-    QString text = QString::fromLatin1(widget->metaObject()->className());
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        text += QStringLiteral(" “") + button->text() + QStringLiteral("”");
-    if (!widget->accessibleName().isEmpty())
-        text += QStringLiteral(" (") + widget->accessibleName() + QStringLiteral(")");
-    return text.toStdString();
-}
-
 // Whether the user can see the control and act on it: shown, enabled and
 // wholly inside the visible part of every list around it and of its window.
 ::testing::AssertionResult inSight(const QWidget* control) {
     if (!control)
         return ::testing::AssertionFailure() << "no control has the focus";
     if (!control->isVisible() || !control->isEnabled())
-        return ::testing::AssertionFailure() << describe(control) << " is hidden or disabled";
+        return ::testing::AssertionFailure() << describeWidget(control) << " is hidden or disabled";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* part = control->parentWidget(); part; part = part->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(part)) {
             const QRect place(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
             if (!area->viewport()->rect().contains(place))
-                return ::testing::AssertionFailure() << describe(control) << " lies out of view";
+                return ::testing::AssertionFailure()
+                       << describeWidget(control) << " lies out of view";
         }
     }
     const QRect inWindow(control->mapTo(control->window(), QPoint(0, 0)), control->size());
     if (!control->window()->rect().contains(inWindow))
-        return ::testing::AssertionFailure() << describe(control) << " lies outside its window";
+        return ::testing::AssertionFailure()
+               << describeWidget(control) << " lies outside its window";
     return ::testing::AssertionSuccess();
 }
 
@@ -214,7 +206,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              activate(&elsewhere);
              state->main()->removeFromCollector(folderAt(0));
              EXPECT_EQ(window->focusWidget(), chips()[0]->removeButton())
-                 << describe(window->focusWidget());
+                 << describeWidget(window->focusWidget());
              activate(window.get());
          },
          [&]() -> QWidget* { return chips()[0]->removeButton(); }, false},
@@ -299,8 +291,8 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
         QWidget* expected = c.expected();
         ASSERT_NE(expected, nullptr);
         EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }))
-            << describe(QApplication::focusWidget()) << " has the focus, not "
-            << describe(expected);
+            << describeWidget(QApplication::focusWidget()) << " has the focus, not "
+            << describeWidget(expected);
         EXPECT_TRUE(waitFor([&] { return bool(inSight(expected)); }))
             << inSight(expected).message();
         if (c.once) {

@@ -4,6 +4,7 @@
 #include "kit/SymbolButton.h"
 #include "kit/TabOrder.h"
 #include "tests/views/HeldRequestsFixture.h"
+#include "tests/views/WidgetNames.h"
 #include "views/MainScreen.h"
 #include "views/NeverSuggestSettings.h"
 #include "views/ReviewingView.h"
@@ -20,15 +21,6 @@ using Screen = AppState::Screen;
 using Kind = TriageStatus::Kind;
 
 namespace {
-
-QString describe(const QWidget* widget) {
-    if (!widget)
-        return QStringLiteral("nothing");
-    QString text = QString::fromLatin1(widget->metaObject()->className());
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
-        text += QStringLiteral(" “") + button->text() + QStringLiteral("”");
-    return text;
-}
 
 class FocusKeepingTest : public HeldRequestsTest {
 protected:
@@ -224,8 +216,8 @@ TEST_F(FocusKeepingTest, TheFocusLeavesAControlThatHidesAndComesBackWithItsWindo
         QWidget* expected = c.expected();
         QWidget* shown = expected ? expected->window() : window.get();
         EXPECT_TRUE(waitFor([&] { return shown->focusWidget() == expected; }))
-            << "the focus is on " << describe(shown->focusWidget()).toStdString() << ", not on "
-            << describe(expected).toStdString();
+            << "the focus is on " << describeWidget(shown->focusWidget()) << ", not on "
+            << describeWidget(expected);
         if (expected) {
             EXPECT_TRUE(expected->isVisible());
             EXPECT_TRUE(expected->isEnabled());

@@ -5,6 +5,7 @@
 #include "tests/platform/TrashSandbox.h"
 #include "tests/support/ScreenShots.h"
 #include "tests/views/MainScreenFixture.h"
+#include "tests/views/WidgetNames.h"
 #include "views/CollectorBar.h"
 #include "views/ContentsList.h"
 #include "views/SafeRow.h"
@@ -34,15 +35,6 @@ QStringList labelTexts(const QWidget* widget) {
             texts << label->text();
     }
     return texts;
-}
-
-std::string describe(const QWidget* widget) {
-    QString text = QString::fromLatin1(widget->metaObject()->className());
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        text += QStringLiteral(" “") + button->text() + QStringLiteral("”");
-    if (!widget->accessibleName().isEmpty())
-        text += QStringLiteral(" (") + widget->accessibleName() + QStringLiteral(")");
-    return text.toStdString();
 }
 
 template <class Button = QPushButton>
@@ -347,7 +339,7 @@ TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) 
     EXPECT_FALSE(vm->triage().isRunning());
     QWidget* now = QApplication::focusWidget();
     ASSERT_NE(now, nullptr);
-    EXPECT_EQ(now, buttonNamed(safe(), "Find Junk with AI")) << describe(now);
+    EXPECT_EQ(now, buttonNamed(safe(), "Find Junk with AI")) << describeWidget(now);
     QFile::remove(tool.homePath("hold"));
 }
 
@@ -444,8 +436,8 @@ TEST_F(SidebarTest, AfterAnActionInTheListTheFocusGoesToTheSameControlOfTheNextR
         QWidget* now = QApplication::focusWidget();
         return now == expected ? ::testing::AssertionSuccess()
                                : ::testing::AssertionFailure()
-                                     << (now ? describe(now) : std::string("nothing"))
-                                     << " has the focus, not " << describe(expected);
+                                     << describeWidget(now) << " has the focus, not "
+                                     << describeWidget(expected);
     };
 
     // The middle row: the row after it takes its place and the focus.
@@ -500,7 +492,7 @@ TEST_F(SidebarTest, TheTabOrderFollowsReadingOrderAsRowsAndChipsComeAndGo) {
     const auto described = [](const std::vector<QWidget*>& stops) {
         std::vector<std::string> texts;
         for (const QWidget* stop : stops)
-            texts.push_back(stop ? describe(stop) : std::string("nothing"));
+            texts.push_back(describeWidget(stop));
         return texts;
     };
     const auto some = [&](std::initializer_list<const char*> folders) {
