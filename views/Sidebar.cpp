@@ -37,10 +37,14 @@ Sidebar::Sidebar(std::shared_ptr<MainViewModel> vm, std::function<void(int)> ope
     stack_->addWidget(contents_);
     layout->addLayout(stack_, 1);
 
-    connect(contentsButton_, &QAbstractButton::clicked, this,
-            [this] { vm_->setSidebarTab(SidebarTab::contents); });
-    connect(safeButton_, &QAbstractButton::clicked, this,
-            [this] { vm_->setSidebarTab(SidebarTab::safeToDelete); });
+    // However a part is chosen (a click, the arrow keys, an assistive tool's
+    // toggle), the choice goes to the model, whose change shows the page.
+    connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* part, bool chosen) {
+        const SidebarTab tab =
+            part == safeButton_ ? SidebarTab::safeToDelete : SidebarTab::contents;
+        if (chosen && vm_->sidebarTab() != tab)
+            vm_->setSidebarTab(tab);
+    });
     connect(vm_.get(), &MainViewModel::sidebarTabChanged, this, &Sidebar::followTab);
     connect(vm_.get(), &MainViewModel::safeSetChanged, this, &Sidebar::updateSafeTitle);
     connect(vm_.get(), &MainViewModel::revisionChanged, this, &Sidebar::updateSafeTitle);

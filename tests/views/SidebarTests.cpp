@@ -14,6 +14,7 @@
 #include "views/Sidebar.h"
 #include "views/TriageBanner.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -129,6 +130,72 @@ TEST_F(SidebarTest, TheSwitchFollowsTheTabAndNamesTheMarks) {
     EXPECT_TRUE(sidebar->contentsButton()->isChecked());
     EXPECT_EQ(safe(), nullptr);
     EXPECT_TRUE(sidebar->contents()->isVisible());
+}
+
+// Assistive tools choose a segment through its accessibility actions, which
+// toggle it without a click: however a segment is chosen, the page shown is
+// the chosen segment's, and the model's tab says the same.
+TEST_F(SidebarTest, EveryWayOfChoosingASegmentShowsItsPage) {
+    show(home());
+    SegmentButton* contents = sidebar->contentsButton();
+    SegmentButton* safeToDelete = sidebar->safeButton();
+    const auto agree = [&] {
+        const bool safeChosen = safeToDelete->isChecked();
+        return contents->isChecked() != safeChosen &&
+               (vm->sidebarTab() == SidebarTab::safeToDelete) == safeChosen &&
+               (safe() != nullptr && safe()->isVisible()) == safeChosen &&
+               sidebar->contents()->isVisible() != safeChosen;
+    };
+    struct Way {
+        QString name;
+        std::function<void(SegmentButton*)> choose;
+        bool chooses = true; // else it only has to leave the two in agreement
+    };
+    std::vector<Way> ways = {
+        {"a click", [](SegmentButton* part) { QTest::mouseClick(part, Qt::LeftButton); }},
+        {"an arrow key",
+         [&](SegmentButton* part) {
+             SegmentButton* other = part == contents ? safeToDelete : contents;
+             QTest::keyClick(other, part == contents ? Qt::Key_Left : Qt::Key_Right);
+         }},
+        {"the model's tab",
+         [&](SegmentButton* part) {
+             vm->setSidebarTab(part == contents ? SidebarTab::contents : SidebarTab::safeToDelete);
+         }},
+    };
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(contents)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QStringList names = actions->actionNames();
+    EXPECT_TRUE(names.contains(QAccessibleActionInterface::toggleAction()) ||
+                names.contains(QAccessibleActionInterface::pressAction()))
+        << names.join(", ").toStdString();
+    for (const QString& name : names) {
+        const bool chooses = name == QAccessibleActionInterface::toggleAction() ||
+                             name == QAccessibleActionInterface::pressAction();
+        ways.push_back(
+            {"the accessibility action " + name,
+             [name](SegmentButton* part) {
+                 QAccessible::queryAccessibleInterface(part)->actionInterface()->doAction(name);
+             },
+             chooses});
+    }
+
+    for (const Way& way : ways) {
+        for (SegmentButton* part : {safeToDelete, contents}) {
+            SCOPED_TRACE(way.name.toStdString() + " on " + part->text().toStdString());
+            vm->setSidebarTab(part == contents ? SidebarTab::safeToDelete : SidebarTab::contents);
+            settle();
+            ASSERT_FALSE(part->isChecked());
+            way.choose(part);
+            // A pressed button clicks a moment later.
+            if (way.chooses) {
+                EXPECT_TRUE(waitFor([&] { return part->isChecked(); }));
+            }
+            settle();
+            EXPECT_TRUE(agree());
+        }
+    }
 }
 
 TEST_F(SidebarTest, TheSafeListTicksFoldersIntoTheCollectorAndShowsThemOnTheChart) {
