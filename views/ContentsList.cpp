@@ -1,5 +1,6 @@
 #include "views/ContentsList.h"
 
+#include "kit/AccessibleRows.h"
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
 #include "kit/Layouts.h"
@@ -78,6 +79,7 @@ ContentsList::ContentsList(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     view_->setDefaultDropAction(Qt::CopyAction);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->setAccessibleName(tr("Contents"));
+    exposeRowsOnlyWhileShown(view_);
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
     layout->addWidget(view_, 1);

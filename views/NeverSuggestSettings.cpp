@@ -1,5 +1,6 @@
 #include "views/NeverSuggestSettings.h"
 
+#include "kit/AccessibleRows.h"
 #include "kit/Alert.h"
 #include "kit/Controls.h"
 #include "kit/FocusKeeper.h"
@@ -132,6 +133,7 @@ NeverSuggestSettings::NeverSuggestSettings(NeverSuggestStore& store, FolderChoos
     column->addWidget(explanation);
 
     list_->setAccessibleName(title);
+    exposeRowsOnlyWhileShown(list_);
     list_->setAlternatingRowColors(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -14,6 +14,7 @@
 #include "views/Sidebar.h"
 #include "views/TriageBanner.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
@@ -195,6 +196,52 @@ TEST_F(SidebarTest, EveryWayOfChoosingASegmentShowsItsPage) {
             settle();
             EXPECT_TRUE(agree());
         }
+    }
+}
+
+// While the Safe to Delete page shows, the hidden contents list shows
+// nothing to assistive tools: no row of it is showing or focused. Back on
+// its page, its rows are there again.
+TEST_F(SidebarTest, AHiddenPageShowsNothingToAssistiveTools) {
+    show(home());
+    const auto reachable = [](QAccessibleInterface* root) {
+        QList<QAccessibleInterface*> found{root};
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            for (int c = 0; c < found[i]->childCount(); ++c) {
+                if (QAccessibleInterface* child = found[i]->child(c))
+                    found.append(child);
+            }
+        }
+        return found;
+    };
+    QAbstractItemView* list = sidebar->contents()->view();
+    const auto rowsShowing = [&] {
+        int showing = 0;
+        for (QAccessibleInterface* object :
+             reachable(QAccessible::queryAccessibleInterface(sidebar->contents()))) {
+            if (object->role() == QAccessible::Cell && !object->state().invisible)
+                ++showing;
+        }
+        return showing;
+    };
+    list->setFocus();
+    ASSERT_GT(rowsShowing(), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        vm->setSidebarTab(SidebarTab::safeToDelete);
+        settle();
+        ASSERT_FALSE(list->isVisible());
+        for (QAccessibleInterface* object :
+             reachable(QAccessible::queryAccessibleInterface(sidebar->contents()))) {
+            SCOPED_TRACE(object->text(QAccessible::Name).toStdString());
+            EXPECT_TRUE(object->state().invisible);
+            EXPECT_FALSE(object->state().focused);
+        }
+        vm->setSidebarTab(SidebarTab::contents);
+        settle();
+        EXPECT_GT(rowsShowing(), 0);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), "Contents");
     }
 }
 
