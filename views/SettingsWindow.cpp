@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +56,10 @@ SettingsView::SettingsView(NeverSuggestStore& store,
     setFixedSize(560, 420);
     setDocumentMode(false);
     addTab(neverSuggest_, tr("Never Suggest"));
+    // One tab leaves nothing to switch: the tab bar is no Tab stop, and the
+    // window opens on the tab's first control, which shows the focus.
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabBar()->setAccessibleName(tr("Settings"));
     setTabIcons();
     showStoredTab();
     connect(this, &QTabWidget::currentChanged, this,
@@ -102,6 +107,8 @@ void SettingsWindow::open(int tab, const QWidget* over) {
         storeSettingsTab(SettingsTab(tab));
     view_->showStoredTab();
     followTab();
+    if (!isVisible())
+        focusFirstControl(view_->currentWidget());
     if (!placed_ && over) {
         centreOver(over->window());
         placed_ = true;

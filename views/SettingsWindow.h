@@ -56,6 +56,7 @@ public:
     // Brings the window forward on a tab: a tab index of SettingsTab is stored
     // first; a negative one keeps the tab shown last. The first time it opens
     // it is centred over the given window; later it stays where it was moved.
+    // A window that was closed opens with the focus on the tab's first control.
     void open(int tab, const QWidget* over = nullptr);
 
 private:

@@ -2,6 +2,7 @@
 #include "kit/SymbolButton.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/views/WidgetNames.h"
 #include "tests/views/WindowFixture.h"
 #include "views/FolderDialogs.h"
 #include "views/SettingsWindow.h"
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QTabBar>
 
 #include <algorithm>
 
@@ -176,6 +178,36 @@ TEST_F(SettingsTest, ARowSaysNotFoundAsSoonAsItsFolderGoes) {
     ASSERT_TRUE(QDir().rename(path + "-renamed", path));
     EXPECT_FALSE(drawnRow().contains("not found"));
     EXPECT_EQ(tab().rowNote(0), "");
+}
+
+// The window opens with the focus on the tab's first control, which shows
+// it: the list, or the add button while the list is empty (it is no Tab stop
+// then). The one tab's bar is no Tab stop.
+TEST_F(SettingsTest, TheWindowOpensOnTheTabsFirstControl) {
+    const QString a = folder("a");
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "with a folder");
+        store().save(empty ? QStringList() : QStringList{a});
+        window = std::make_unique<SettingsWindow>(store());
+        window->open(-1);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* first = empty ? static_cast<QWidget*>(tab().addButton()) : tab().list();
+        EXPECT_EQ(QApplication::focusWidget(), first)
+            << describeWidget(QApplication::focusWidget());
+
+        // Round the window with Tab: never the tab bar.
+        for (int stop = 0; stop < 3; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(qobject_cast<QTabBar*>(QApplication::focusWidget()), nullptr);
+        }
+        window->close();
+        // Opened again, it starts on the first control again.
+        window->open(-1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(QApplication::focusWidget(), first)
+            << describeWidget(QApplication::focusWidget());
+    }
 }
 
 // The first time the window opens it lies centred over the main window;
