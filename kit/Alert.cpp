@@ -19,6 +19,8 @@ QMessageBox* makeAlert(QWidget* parent, QMessageBox::Icon icon, const QString& t
     alert->setIcon(icon);
     alert->setTextFormat(Qt::PlainText);
     alert->setText(title);
+    // Assistive tools name the alert by its window title.
+    alert->setWindowTitle(title);
     alert->setStandardButtons(QMessageBox::Ok);
     alert->setDefaultButton(QMessageBox::Ok);
     keepKeyboardFocus(alert);

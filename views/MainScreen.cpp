@@ -126,7 +126,6 @@ void MainScreen::followReport() {
         makeAlert(this, report->failures.empty() ? QMessageBox::Information : QMessageBox::Warning,
                   DeletionReportText::title(*report), DeletionReportText::summary(*report));
     box->setProperty("reportID", report->id);
-    box->setWindowTitle(DeletionReportText::title(*report));
     report_ = box;
     const QUuid id = report->id;
     connect(box, &QMessageBox::finished, this, [this, box, id] {

@@ -185,7 +185,6 @@ void MainWindow::followAlert() {
     // The message may quote a name or path: its controls show.
     QMessageBox* box =
         makeAlert(this, QMessageBox::Warning, alert->title, eachLine(alert->message));
-    box->setWindowTitle(Platform::appName());
     const QUuid id = alert->id;
     connect(box, &QMessageBox::finished, this, [this, box, id] {
         if (alertBox_ == box)

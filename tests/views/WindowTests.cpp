@@ -12,6 +12,7 @@
 #include "views/SettingsWindow.h"
 #include "views/VolumePickerView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -215,6 +216,9 @@ TEST_F(WindowTest, AShowInFileManagerThatShowsNothingTellsWhyInAnAlert) {
         QMessageBox* box = window->alertBox();
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->text(), "Couldn’t Show in File Manager");
+        // Assistive tools name it by its title, as every alert.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+                  "Couldn’t Show in File Manager");
         EXPECT_EQ(alertMessage(box), why);
         if (&entry == &entries[0])
             saveScreens(*box, "reveal-failed-alert");
