@@ -18,6 +18,9 @@ SunburstView::SunburstView(ChartAnimation::Clock clock, QWidget* parent)
     : QWidget(parent), animation_(std::move(clock)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    // Assistive tools read what the chart shows: its focus and the focus's
+    // size, kept current with every slice.
+    setAccessibleName(tr("Sunburst chart"));
     // The view paints its whole rectangle itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&animation_, &ChartAnimation::frameNeeded, this, &SunburstView::redraw);
@@ -31,6 +34,18 @@ void SunburstView::applySlice(const std::vector<ChartSegment>& segments,
                               std::optional<NodeIndex> previousFocus, bool animated) {
     ++sliceGeneration_;
     animation_.apply(segments, tree_.get(), previousFocus, animated);
+    describeFocus();
+}
+
+void SunburstView::describeFocus() {
+    QString description;
+    if (tree_ && slice_ && slice_->focus >= 0 && slice_->focus < tree_->count()) {
+        const CentreLabel focus = centreLabel(*tree_, *slice_, std::nullopt, false);
+        description = tr("“%1”, %2").arg(focus.title, focus.size);
+    }
+    // Every setting is told to assistive tools: only a change is set.
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
 }
 
 SunburstView::Hit SunburstView::hitTest(QPointF point) const {

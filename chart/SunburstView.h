@@ -63,7 +63,8 @@ public:
     // hovered segment under the pointer while no animation runs.
     bool tooltipShown() const;
 
-    // Shows the segments of the newly installed slice, at once or morphing.
+    // Shows the segments of the newly installed slice, at once or morphing,
+    // and describes its focus to assistive tools.
     void applySlice(const std::vector<DiskCore::ChartSegment>& segments,
                     std::optional<DiskCore::NodeIndex> previousFocus, bool animated);
     // Marks the whole view for drawing.
@@ -100,6 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Names the slice's focus and its size for assistive tools.
+    void describeFocus();
     // The pointer no longer hovers the chart: the hover and its tooltip end.
     void endHover();
     // Watches the application for menus opening while a segment is hovered.

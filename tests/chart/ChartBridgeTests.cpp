@@ -1,6 +1,10 @@
 // How the adapter copies the model into the chart view.
+#include "kit/PlainText.h"
+#include "model/Formatting.h"
 #include "tests/chart/ChartFixture.h"
 #include "tests/support/Waiting.h"
+
+#include <QAccessible>
 
 using namespace ChartFixture;
 using namespace TestTree;
@@ -108,6 +112,32 @@ TEST_F(ChartBridge, SelectionIsCopied) {
     EXPECT_EQ(view->selectedNode(), std::nullopt);
     model->zoomOut();
     EXPECT_EQ(view->selectedNode(), A);
+}
+
+// Assistive tools read what the chart shows: the focus and its size, told
+// anew each time the chart moves, every character of the name as written.
+TEST_F(ChartBridge, AssistiveToolsAreToldTheFocusAndItsSize) {
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->text(QAccessible::Name).isEmpty());
+    const auto described = [&] {
+        const NodeIndex focus = model->focus();
+        return "“" + oneLine(QString::fromStdString(model->tree().name(focus))) + "”, " +
+               formattedByteCount(model->tree().size(focus));
+    };
+    EXPECT_EQ(shown->text(QAccessible::Description), described());
+
+    model->zoomIn(A);
+    EXPECT_EQ(shown->text(QAccessible::Description), described());
+    EXPECT_TRUE(shown->text(QAccessible::Description).startsWith("“A”, "));
+    model->zoomOut();
+    EXPECT_EQ(shown->text(QAccessible::Description), described());
+
+    auto awkward = build({dir("%2 <b>x", {file("f", 1234)}), file("g", 10)});
+    chart->setModel(modelOf(awkward));
+    model = chart->model();
+    model->zoomIn(awkward["%2 <b>x"]);
+    EXPECT_EQ(shown->text(QAccessible::Description), "“%2 <b>x”, " + formattedByteCount(1234));
 }
 
 } // namespace
