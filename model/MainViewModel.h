@@ -170,6 +170,12 @@ public:
     using Revealer =
         std::function<void(const QList<QByteArray>& paths, Platform::FileManager::RevealDone done)>;
     void setRevealer(Revealer revealer) { revealer_ = std::move(revealer); }
+    // Where the model's alerts go: the application's alert, whatever screen
+    // shows. A "Show in File Manager" that could show nothing tells why there,
+    // with a title and a message; a reveal keeps the one set when it started,
+    // so that a late failure still arrives after the model is gone.
+    using AlertSink = std::function<void(const QString& title, const QString& message)>;
+    void setAlertSink(AlertSink sink) { alertSink_ = std::move(sink); }
 
 signals:
     void focusChanged();
@@ -187,9 +193,6 @@ signals:
     void hatchedKeysChanged();
     void advisorChanged();
     void triageChanged();
-    // Something the window tells in an alert: "Show in File Manager" that
-    // could show nothing, with why.
-    void alertRaised(const QString& title, const QString& message);
 
 private:
     // One run of moves to the Trash. While it runs it holds its model, so the
@@ -299,6 +302,7 @@ private:
                             Platform::FileManager::RevealDone done) {
         Platform::FileManager::reveal(paths, std::move(done));
     };
+    AlertSink alertSink_;
     std::unordered_map<DiskCore::NodeIndex, FolderAdvice> adviceCache_;
     std::list<AdviceRequest> adviceRequests_;
     std::optional<std::uint64_t> adviceTask_; // the request the sheet waits for

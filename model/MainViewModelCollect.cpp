@@ -127,13 +127,12 @@ void MainViewModel::revealInFinder(NodeIndex node) {
     const std::optional<DiskCore::FileURL> url = tree_->url(node);
     if (!url)
         return;
-    // The outcome comes later, through the event loop; the model may be gone by then.
+    // The outcome comes later, through the event loop, perhaps long after the
+    // model is gone: it goes to the alerts as they are now, not to the model.
     revealer_({QByteArray::fromStdString(url->path)},
-              [self = weak_from_this()](const Platform::FileManager::RevealOutcome& outcome) {
-                  const std::shared_ptr<MainViewModel> model = self.lock();
-                  if (model && outcome.route == Platform::FileManager::RevealRoute::none)
-                      emit model->alertRaised(Platform::FileManager::failureTitle(),
-                                              outcome.problem);
+              [sink = alertSink_](const Platform::FileManager::RevealOutcome& outcome) {
+                  if (sink && outcome.route == Platform::FileManager::RevealRoute::none)
+                      sink(Platform::FileManager::failureTitle(), outcome.problem);
               });
 }
 

@@ -62,14 +62,15 @@ AppState::AppState(Services services, QObject* parent)
     if (!services_.aiRequiresNewerSystem)
         services_.aiRequiresNewerSystem = ClaudeCLI::requiresNewerMacOS;
 
-    // The open result's alerts are the window's.
+    // The alerts of every result shown are the window's, also those that
+    // arrive after the result was left (a reveal that fails late).
     connect(this, &AppState::mainChanged, this, [this] {
-        disconnect(mainAlerts_);
         if (main_)
-            mainAlerts_ = connect(main_.get(), &MainViewModel::alertRaised, this,
-                                  [this](const QString& title, const QString& message) {
-                                      setAlert(AppAlert::make(title, message));
-                                  });
+            main_->setAlertSink(
+                [self = QPointer<AppState>(this)](const QString& title, const QString& message) {
+                    if (self)
+                        self->setAlert(AppAlert::make(title, message));
+                });
     });
 
     volumes_ = services_.volumes();

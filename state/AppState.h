@@ -192,7 +192,6 @@ private:
     RecentScans recent_;
 
     // Plain.
-    QMetaObject::Connection mainAlerts_;   // from the open result's model
     std::optional<std::int64_t> scanTask_; // the job of the most recently started scan
     std::int64_t scanID_ = 0;
     std::map<std::int64_t, ScanJob> jobs_; // by the scanID each started with, until it ends

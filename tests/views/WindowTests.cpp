@@ -236,6 +236,64 @@ TEST_F(WindowTest, AShowInFileManagerThatShowsNothingTellsWhyInAnAlert) {
     EXPECT_EQ(window->alertBox(), nullptr);
 }
 
+// A reveal may fail seconds later (a busy machine's xdg-open): the failure
+// still shows after the user went back to the disks or rescanned meanwhile,
+// and after the result it came from is gone.
+TEST_F(WindowTest, ALateRevealFailureShowsWhateverTheScreenBecameMeanwhile) {
+    using Platform::FileManager::RevealRoute;
+    openWindow();
+    const QString why = "No file manager answered, and the enclosing folder couldn’t be opened "
+                        "either.\n\n• The file manager service: no session bus is running\n"
+                        "• xdg-open couldn’t open “/data/a”: the program that opens folders "
+                        "failed (code 4).";
+    const struct {
+        const char* leaving;
+        std::function<void()> leave;
+    } cases[] = {
+        {"Back to Disks", [&] { state->backToDisks(); }},
+        {"Rescan",
+         [&] {
+             const std::size_t index = scans.callCount();
+             state->rescan();
+             ASSERT_TRUE(scans.waitForCalls(index + 1));
+             scans.finish(index, treeEnding(scans.call(index).path));
+             ASSERT_TRUE(waitForScansToEnd());
+             ASSERT_EQ(state->screen(), Screen::main);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaving);
+        Platform::FileManager::RevealDone answer;
+        std::weak_ptr<MainViewModel> revealedFrom;
+        {
+            const auto model = scanToResult(folder("/data/a"));
+            ASSERT_NE(model, nullptr);
+            model->setRevealer(
+                [&answer](const QList<QByteArray>&, Platform::FileManager::RevealDone done) {
+                    answer = std::move(done);
+                });
+            model->revealInFinder(ScanFixture::findNode(model->tree(), "sub"));
+            revealedFrom = model;
+        }
+        ASSERT_TRUE(answer);
+        c.leave();
+        // The result is remembered until a new scan of its folder replaces it.
+        if (state->main()) {
+            EXPECT_TRUE(waitFor([&] { return revealedFrom.expired(); }));
+        }
+        EXPECT_FALSE(state->alert().has_value());
+
+        answer({RevealRoute::none, why});
+        ASSERT_TRUE(waitFor([&] { return window->alertBox() != nullptr; }));
+        QMessageBox* box = window->alertBox();
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), "Couldn’t Show in File Manager");
+        EXPECT_EQ(alertMessage(box), why);
+        box->button(QMessageBox::Ok)->click();
+        EXPECT_FALSE(state->alert().has_value());
+    }
+}
+
 TEST_F(WindowTest, AFailedRealScanShowsCouldntScanOnTheStartScreen) {
     useRealScanner();
     FolderFixture folders;
