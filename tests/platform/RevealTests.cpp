@@ -304,21 +304,25 @@ TEST(Reveal, XdgOpenSaysWhyAFolderDidNotOpen) {
 
 // xdg-open is watched to its end, however long it runs: on a busy machine it
 // fails only after seconds, and it may run the program that shows the folder
-// until the user closes that. Nothing is told while it runs; a late failure
-// still reaches whoever revealed the items, and a late success says nothing.
+// until the user closes that. Nothing is told while it runs, also once every
+// timer due within seconds has fired (a watch that gives up after a while
+// would tell by then); a late failure still reaches whoever revealed the
+// items, and a late success says nothing.
 TEST(Reveal, AnXdgOpenIsWatchedToItsEnd) {
+    using namespace std::chrono_literals;
     const QDBusConnection noBus(QStringLiteral("no such connection"));
     const struct {
         const char* name;
         int code;
+        std::chrono::milliseconds held; // past the timers due within this time
         RevealRoute route;
         QString problem;
     } cases[] = {
-        {"it fails late", 4, RevealRoute::none,
+        {"it fails late", 4, 3s, RevealRoute::none,
          "No file manager answered, and the enclosing folder couldn’t be opened either.\n\n"
          "• The file manager service: no session bus is running\n"
          "• xdg-open couldn’t open “/srv/a”: the program that opens folders failed (code 4)."},
-        {"the file manager it ran is closed", 0, RevealRoute::parentFolders, ""},
+        {"the file manager it ran is closed", 0, 0ms, RevealRoute::parentFolders, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,9 +336,12 @@ TEST(Reveal, AnXdgOpenIsWatchedToItsEnd) {
                 FileManager::openFolder(folder, std::move(done));
             },
             500, [outcome](const FileManager::RevealOutcome& o) { *outcome = o; });
-        ASSERT_GT(xdgOpen.started(), 0);
+        const pid_t pid = xdgOpen.started();
+        ASSERT_GT(pid, 0);
         // While it runs the event loop turns and nothing is told.
+        Testing::runTimersDueWithin(c.held);
         EXPECT_TRUE(Testing::holdsWhenAPostedCallRuns([&] { return !outcome->has_value(); }));
+        EXPECT_TRUE(Testing::processIsRunning(pid));
 
         ASSERT_TRUE(xdgOpen.release(c.code));
         ASSERT_TRUE(Testing::waitFor([&] { return outcome->has_value(); }));
