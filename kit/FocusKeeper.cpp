@@ -14,6 +14,8 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSet>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace {
@@ -22,6 +24,17 @@ const QString keeperName = QStringLiteral("focusKeeper");
 
 bool isTabStop(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+// A widget being deleted takes itself out of its window's focus chain first:
+// of the widgets around the focus that are, the outermost (none: none is).
+QWidget* deletedAround(QWidget* widget, const QWidget* window) {
+    QWidget* outermost = nullptr;
+    for (QWidget* part = widget; part && part != window; part = part->parentWidget()) {
+        if (!part->nextInFocusChain())
+            outermost = part;
+    }
+    return outermost;
 }
 
 // Widgets that leave together, and whether a widget lies inside one of them.
@@ -130,9 +143,19 @@ private:
             if (!moving_ && !usable(watched_) && window_->focusWidget() == watched_)
                 moveOn(watched_, {}, nullptr, watched_);
             return false;
+        case QEvent::FocusAboutToChange:
+            // Qt is about to clear the focus of a control that leaves without
+            // a word: one inside a container that is disabled, or one that is
+            // deleted. The keeper moves it first, which leaves Qt none to clear.
+            if (!moving_ && !closing() && window_->focusWidget() == watched_ &&
+                static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason)
+                leaveUnannounced();
+            return false;
         case QEvent::EnabledChange:
             // Comes after Qt moved the focus on, or cleared it; in an inactive
-            // window it moved it without a word.
+            // window it moved it without a word. (A control disabled alone
+            // passes it on in reading order: setEnabledKeepingFocus moves it
+            // by the rule, once, before Qt would.)
             if (!moving_ && !usable(watched_))
                 moveOn(watched_, {}, nullptr, window_->focusWidget());
             return false;
@@ -155,6 +178,30 @@ private:
         watch(window_->focusWidget());
     }
 
+    // Whether the window itself is being deleted.
+    bool closing() const { return !window_->nextInFocusChain(); }
+
+    // The watched control leaves unannounced, its focus not yet moved on.
+    void leaveUnannounced() {
+        if (QWidget* deleted = deletedAround(watched_, window_)) {
+            moveOn(watched_, Leaving({deleted}), nullptr, watched_);
+        } else if (!usable(watched_)) {
+            moveOn(watched_, {}, nullptr, watched_);
+        }
+    }
+
+    // The watched control is deleted. In an active window its focus moved
+    // on as Qt was about to clear it; an inactive one lost it silently.
+    void watchedDeleted(QObject* deleted) {
+        auto* lost = static_cast<QWidget*>(deleted);
+        if (lost != watched_ || moving_ || closing())
+            return;
+        if (QWidget* focused = window_->focusWidget())
+            watch(focused);
+        else
+            moveOn(lost, Leaving({deletedAround(lost, window_)}), nullptr, nullptr);
+    }
+
     // The control that takes the focus from `lost`, which leaves with
     // `leaving`: the heir, else the default button, else the next control in
     // the focus chain (which the views keep in reading order) that can take it.
@@ -164,10 +211,16 @@ private:
         };
         if (takes(heir))
             return heir;
-        if (QPushButton* button = defaultButtonIn(window_); takes(button))
+        // A control being deleted has left the chain: the search starts from
+        // its place in reading order, and passes by what is being deleted
+        // around it, half gone already. One that already left the window has
+        // no place in either: the search then starts at the window's first
+        // control.
+        QWidget* deleted = inWindow(lost) ? deletedAround(lost, window_) : nullptr;
+        if (QPushButton* button = defaultButtonIn(window_, deleted); takes(button))
             return button;
-        // A control that already left the window has no place in its chain:
-        // the search then starts at the window's first control.
+        if (deleted)
+            return nextTabStopInReadingOrder(deleted, [&](QWidget* stop) { return takes(stop); });
         QWidget* from = inWindow(lost) ? lost : window_;
         for (QWidget* next = from->nextInFocusChain(); next && next != from;
              next = next->nextInFocusChain()) {
@@ -213,8 +266,10 @@ private:
             widget = nullptr;
         if (widget == watched_)
             return;
-        if (watched_)
+        if (watched_) {
             watched_->removeEventFilter(this);
+            disconnect(watched_, &QObject::destroyed, this, &FocusKeeper::watchedDeleted);
+        }
         for (const QPointer<QWidget>& viewport : std::as_const(viewports_)) {
             if (viewport)
                 viewport->removeEventFilter(this);
@@ -224,6 +279,7 @@ private:
         if (!widget)
             return;
         widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, &FocusKeeper::watchedDeleted);
         for (QWidget* part = widget->parentWidget(); part && part != window_;
              part = part->parentWidget()) {
             if (auto* area = qobject_cast<QAbstractScrollArea*>(part)) {
@@ -336,8 +392,38 @@ void focusLeaves(const std::vector<QWidget*>& leaving, QWidget* heir) {
     FocusKeeper::of(window)->leave(leaving, heir);
 }
 
+void setEnabledKeepingFocus(QWidget* widget, bool enabled) {
+    if (!enabled && widget->isEnabled()) {
+        const QWidget* focused = widget->window()->focusWidget();
+        if (focused && (focused == widget || widget->isAncestorOf(focused)))
+            focusLeaves({widget});
+    }
+    widget->setEnabled(enabled);
+}
+
+void setEnabledKeepingFocus(const std::vector<QWidget*>& widgets, bool enabled) {
+    if (!enabled)
+        focusLeaves(widgets);
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+}
+
 void focusFirstControl(QWidget* page) {
     QWidget* window = page->window();
     keepKeyboardFocus(window);
     FocusKeeper::of(window)->start(page);
+}
+
+void switchToPage(QStackedLayout* pages, QWidget* page) {
+    if (QWidget* shown = pages->currentWidget(); shown && shown != page) {
+        // For a moment over the old page, in its place and laid out for it.
+        page->setGeometry(shown->geometry());
+        page->show();
+    }
+    focusFirstControl(page);
+    pages->setCurrentWidget(page);
+}
+
+void switchToPage(QStackedWidget* pages, QWidget* page) {
+    switchToPage(qobject_cast<QStackedLayout*>(pages->layout()), page);
 }

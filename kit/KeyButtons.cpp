@@ -71,14 +71,35 @@ QAbstractButton* focusedButtonIn(const QWidget* window) {
     return focused;
 }
 
-QPushButton* defaultButtonIn(const QWidget* root) {
+namespace {
+
+// The push buttons inside `parent`, those inside `skipped` left out, in the
+// order of findChildren.
+void buttonsInside(const QObject* parent, const QWidget* skipped, QList<QPushButton*>& buttons) {
+    for (QObject* child : parent->children()) {
+        if (!child || child == skipped)
+            continue;
+        if (auto* button = qobject_cast<QPushButton*>(child))
+            buttons.append(button);
+        buttonsInside(child, skipped, buttons);
+    }
+}
+
+} // namespace
+
+QPushButton* defaultButtonIn(const QWidget* root, const QWidget* skipped) {
     const auto usable = [root](const QPushButton* button) {
         return button && button->window() == root->window() && button->isVisibleTo(root) &&
                button->isEnabled();
     };
+    QList<QPushButton*> buttons;
+    if (skipped)
+        buttonsInside(root, skipped, buttons);
+    else
+        buttons = root->findChildren<QPushButton*>();
     QPushButton* marked = nullptr;
     QPushButton* drawn = nullptr;
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+    for (QPushButton* button : std::as_const(buttons)) {
         if (!usable(button))
             continue;
         if (button->property(boundDefault).toBool())

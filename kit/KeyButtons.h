@@ -41,4 +41,5 @@ QAbstractButton* focusedButtonIn(const QWidget* window);
 // The default button inside a widget that is not hidden in it and is enabled:
 // one bound by bindDefaultKey, else a dialog's default button (one made so by
 // setDialogDefault, a message box's, else one that draws the default look).
-QPushButton* defaultButtonIn(const QWidget* root);
+// The buttons inside `skipped` (a part being deleted) are passed by unseen.
+QPushButton* defaultButtonIn(const QWidget* root, const QWidget* skipped = nullptr);

@@ -77,34 +77,46 @@ void KeyedWidgets::update(const std::vector<Key>& keys) {
         linkIntoTabOrder(next[k], k + 1 < next.size() ? firstTabStop(next[k + 1]) : nullptr);
     }
     if (focusGone)
-        removeFromWindow(widgets_[*focusGone], heirOf(*focusGone, focus, keys, next));
+        removeFromWindow(widgets_[*focusGone],
+                         heirInRows(widgets_[*focusGone], focus, *focusGone, keys_, keys, next));
     layout_->setEnabled(enabled);
     widgets_ = std::move(next);
     keys_ = keys;
 }
 
-QWidget* KeyedWidgets::heirOf(std::size_t gone, QWidget* focus, const std::vector<Key>& keys,
-                              const std::vector<QWidget*>& widgets) const {
-    std::unordered_map<Key, std::size_t> now;
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        now.emplace(keys[k], k);
+QWidget* heirInRows(QWidget* row, QWidget* focus, std::size_t place,
+                    const std::vector<KeyedWidgets::Key>& before,
+                    const std::vector<KeyedWidgets::Key>& after,
+                    const std::vector<QWidget*>& rows) {
+    std::unordered_map<KeyedWidgets::Key, std::size_t> now;
+    for (std::size_t k = 0; k < after.size(); ++k)
+        now.emplace(after[k], k);
     const auto placeOf = [&](std::size_t was) -> std::optional<std::size_t> {
-        const auto it = now.find(keys_[was]);
+        const auto it = now.find(before[was]);
         return it == now.end() ? std::nullopt : std::optional(it->second);
     };
-    // Its own key's widget made again, else the first key after it that
-    // stays, else the last one before it, else the new widget in its place.
-    std::optional<std::size_t> place = placeOf(gone);
-    for (std::size_t j = gone + 1; !place && j < keys_.size(); ++j)
-        place = placeOf(j);
-    for (std::size_t j = gone; !place && j-- > 0;)
-        place = placeOf(j);
-    if (!place && !widgets.empty())
-        place = std::min(gone, widgets.size() - 1);
-    if (!place)
-        return nullptr;
-    const qsizetype stop =
-        std::max<qsizetype>(tabStopsInReadingOrder(widgets_[gone]).indexOf(focus), 0);
-    const QList<QWidget*> stops = tabStopsInReadingOrder(widgets[*place]);
-    return stops.isEmpty() ? nullptr : stops[std::min(stop, stops.size() - 1)];
+    std::optional<std::size_t> next;
+    for (std::size_t j = place + 1; !next && j < before.size(); ++j)
+        next = placeOf(j);
+    std::optional<std::size_t> previous;
+    for (std::size_t j = place; !previous && j-- > 0;)
+        previous = placeOf(j);
+    std::vector<std::size_t> candidates;
+    for (const std::optional<std::size_t>& candidate : {placeOf(place), next, previous}) {
+        if (candidate)
+            candidates.push_back(*candidate);
+    }
+    if (candidates.empty() && !rows.empty())
+        candidates.push_back(std::min(place, rows.size() - 1));
+
+    const qsizetype stop = std::max<qsizetype>(tabStopsInReadingOrder(row).indexOf(focus), 0);
+    for (const std::size_t candidate : candidates) {
+        const QList<QWidget*> stops = tabStopsInReadingOrder(rows[candidate]);
+        if (stops.isEmpty())
+            continue;
+        QWidget* control = stops[std::min(stop, stops.size() - 1)];
+        if (control->isEnabled() && control->isVisibleTo(control->window()))
+            return control;
+    }
+    return nullptr;
 }

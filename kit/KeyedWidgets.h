@@ -16,9 +16,7 @@ class QWidget;
 // where they stand, without a pass over the window.
 //
 // When a widget that goes holds the window's keyboard focus, it names the
-// focus keeper its heir: the same control of the widget of its key when that
-// was made again, else of the widget that now follows in its place, else of
-// the one before it (kit/FocusKeeper).
+// focus keeper its heir (heirInRows, kit/FocusKeeper).
 class KeyedWidgets {
 public:
     using Key = qint64;
@@ -42,14 +40,23 @@ public:
     const std::vector<Key>& keys() const { return keys_; }
 
 private:
-    // The control of `widgets` (the widgets for `keys`) that takes the focus
-    // from `focus`, inside the widget at `gone` of those shown until now.
-    QWidget* heirOf(std::size_t gone, QWidget* focus, const std::vector<Key>& keys,
-                    const std::vector<QWidget*>& widgets) const;
-
     QBoxLayout* layout_;
     Parts parts_;
     int first_;
     std::vector<QWidget*> widgets_;
     std::vector<Key> keys_;
 };
+
+// The heir of a control that holds the keyboard focus in a row of a list when
+// the row goes, the one rule of every list of rows: the same control (the one
+// in the same place among the row's Tab stops, the last where a row has
+// fewer) of the row of the same key, made again; else of the row that now
+// follows in its place; else of the row before it; else, when none of the
+// old rows stays, of the new row in its place; the first of them that can
+// take the focus. None when none can: the focus keeper's rule goes on from
+// there (the default button, then reading order).
+// `row`, at `place` of the rows keyed `before`, holds `focus`; the list now
+// shows `rows`, keyed `after`, each key once.
+QWidget* heirInRows(QWidget* row, QWidget* focus, std::size_t place,
+                    const std::vector<KeyedWidgets::Key>& before,
+                    const std::vector<KeyedWidgets::Key>& after, const std::vector<QWidget*>& rows);

@@ -79,6 +79,9 @@ public:
     ReadingOrder(QWidget* root, std::function<bool(QWidget*)> take)
         : root_(root), take_(std::move(take)) {}
 
+    // The walk passes by this widget and everything inside it.
+    void passBy(QWidget* widget) { visited_.insert(widget); }
+
     // True once `take` has had enough.
     bool walk(QWidget* widget) {
         if (!widget || visited_.contains(widget) || (widget->isWindow() && widget != root_))
@@ -138,8 +141,17 @@ void keepTabOrderInReadingOrder(QWidget* widget) {
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
-QWidget* nextTabStopInReadingOrder(QWidget* widget) {
+QWidget* nextTabStopInReadingOrder(QWidget* widget, const std::function<bool(QWidget*)>& accept) {
     QWidget* window = widget->window();
+    QWidget* found = nullptr;
+    // The widget is passed by, not looked into: it may be on its way out.
+    ReadingOrder order(window, [&](QWidget* stop) {
+        if (accept && !accept(stop))
+            return false;
+        found = stop;
+        return true;
+    });
+    order.passBy(widget);
     // The parts after the widget at its own level, then those after its
     // parent at the level above, and so on up to the window.
     for (QWidget* part = widget; part != window && part->parentWidget();
@@ -148,19 +160,14 @@ QWidget* nextTabStopInReadingOrder(QWidget* widget) {
         const auto after = std::find(parts.begin(), parts.end(), part);
         if (after == parts.end())
             continue;
-        QWidget* found = nullptr;
-        ReadingOrder order(window, [&](QWidget* stop) {
-            found = stop;
-            return true;
-        });
-        for (auto it = after + 1; it != parts.end() && !found; ++it)
-            order.walk(*it);
-        if (found)
-            return found;
+        for (auto it = after + 1; it != parts.end(); ++it) {
+            if (order.walk(*it))
+                return found;
+        }
     }
     // Nothing follows: the order goes round to the window's first stop.
-    QWidget* first = firstTabStop(window);
-    return first && !isInside(widget, first) ? first : nullptr;
+    order.walk(window);
+    return found;
 }
 
 void linkIntoTabOrder(QWidget* added, QWidget* next) {

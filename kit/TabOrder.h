@@ -44,8 +44,9 @@ void removeFromWindow(QWidget* widget, QWidget* heir = nullptr);
 // The same for several widgets of one window at once, for the cost of one.
 void removeFromWindow(const std::vector<QWidget*>& widgets, QWidget* heir = nullptr);
 
-// The first Tab stop after `widget` in its window's reading order, its own
-// stops left out: found from the widget's place in its layouts outwards. The
-// window's first stop when none follows (the order goes round), nullptr when
-// the window has no other stop.
-QWidget* nextTabStopInReadingOrder(QWidget* widget);
+// The first Tab stop after `widget` in its window's reading order that
+// `accept` takes (any, without it), its own stops left out: found from the
+// widget's place in its layouts outwards. The window's first one when none
+// follows (the order goes round), nullptr when the window has no other.
+QWidget* nextTabStopInReadingOrder(QWidget* widget,
+                                   const std::function<bool(QWidget*)>& accept = {});

@@ -1,6 +1,7 @@
 #include "views/AIReviewButton.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/Spinner.h"
 #include "kit/SymbolLabel.h"
@@ -69,7 +70,7 @@ void AIReviewButton::follow() {
         text_->setMinimumWidth(0);
         text_->setText(tr("Find Junk with AI"));
         const bool unavailable = ClaudeCLI::requiresNewerMacOS();
-        setEnabled(!unavailable);
+        setEnabledKeepingFocus(this, !unavailable);
         help = unavailable ? ClaudeCLI::requiresNewerMacOSHelp()
                            : QStringLiteral("Claude reviews the biggest folders and marks the ones "
                                             "that are safe to delete. Only names and sizes are "

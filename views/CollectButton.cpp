@@ -1,6 +1,7 @@
 #include "views/CollectButton.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "model/MainViewModel.h"
 #include "views/NodeText.h"
 
@@ -23,7 +24,7 @@ void CollectButton::follow() {
         setSymbol(look.symbol);
     if (first || look.color != shown_->color)
         setSymbolColor(look.color);
-    setEnabled(look.enabled);
+    setEnabledKeepingFocus(this, look.enabled);
     if (first || look.toolTip != shown_->toolTip)
         setPlainToolTip(this, look.toolTip);
     if (first || look.accessibleName != shown_->accessibleName)

@@ -184,7 +184,7 @@ void CollectorBar::followCollector() {
     const DiskCore::Collector& collector = vm_->collector();
     tray_->setSymbol(collector.isEmpty() ? Symbol::tray : Symbol::trayFull);
     total_->setText(formattedByteCount(collector.totalSize(vm_->tree())));
-    delete_->setEnabled(!collector.isEmpty());
+    setEnabledKeepingFocus(delete_, !collector.isEmpty());
     // Only the chips of items that came or went change. A remove button
     // pressed from the keyboard hands the focus on to the chip now in its
     // place, else to the one before.
@@ -220,11 +220,8 @@ void CollectorBar::followDeletion() {
     std::vector<QWidget*> removeButtons;
     for (CollectorChip* chip : chips())
         removeButtons.push_back(chip->removeButton());
-    // Disabled one by one, they would pass the focus from each to the next.
-    if (progress)
-        focusLeaves(removeButtons);
-    for (QWidget* button : removeButtons)
-        button->setEnabled(!progress);
+    // Together: disabled one by one, they would pass the focus from each to the next.
+    setEnabledKeepingFocus(removeButtons, !progress);
 }
 
 void CollectorBar::setTargeted(bool targeted) {

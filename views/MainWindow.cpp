@@ -148,11 +148,15 @@ void MainWindow::followScreen() {
         page = model ? makeMainPage(model) : new QWidget;
         break;
     }
-    replacePage(screen, page);
-    pages_->setCurrentIndex(int(screen));
+    // Its slot holds an empty page, or the page of the same screen for
+    // another model, which stays shown until the new one takes over.
+    QWidget* slot = pages_->widget(int(screen));
+    pages_->insertWidget(int(screen), page);
     // A new screen starts with the focus on its default button, else on its
-    // first control.
-    focusFirstControl(page);
+    // first control, moved there once from the screen that goes.
+    switchToPage(pages_, page);
+    pages_->removeWidget(slot);
+    dropPage(slot);
     // The page left behind goes; the others are already empty.
     if (shownScreen_ && *shownScreen_ != screen)
         replacePage(*shownScreen_, new QWidget);
@@ -165,9 +169,13 @@ void MainWindow::replacePage(Screen screen, QWidget* page) {
     QWidget* old = pages_->widget(index);
     pages_->insertWidget(index, page);
     pages_->removeWidget(old);
-    // The old page may be running one of its own buttons' handlers right now.
-    old->hide();
-    old->deleteLater();
+    dropPage(old);
+}
+
+void MainWindow::dropPage(QWidget* page) {
+    // It may be running one of its own buttons' handlers right now.
+    page->hide();
+    page->deleteLater();
 }
 
 void MainWindow::followAlert() {

@@ -65,7 +65,9 @@ private:
     void offerQuit(QWindow* focused);
     void followScreen();
     void followAlert();
+    // Puts a page that is not shown in the slot of a screen; the old one goes.
     void replacePage(AppState::Screen screen, QWidget* page);
+    void dropPage(QWidget* page);
 
     AppState& app_;
     NeverSuggestStore& store_;

@@ -195,7 +195,7 @@ void NeverSuggestSettings::rebuild() {
     if (paths.isEmpty())
         focusLeaves({list_}, add_);
     count_->setText(tr("%n folder(s)", nullptr, int(paths.size())));
-    remove_->setEnabled(selection_.has_value());
+    setEnabledKeepingFocus(remove_, selection_.has_value());
 }
 
 void NeverSuggestSettings::followSelection() {
@@ -204,7 +204,7 @@ void NeverSuggestSettings::followSelection() {
         selection_.reset();
     else
         selection_ = selected.first()->data(pathRole).toString();
-    remove_->setEnabled(selection_.has_value());
+    setEnabledKeepingFocus(remove_, selection_.has_value());
 }
 
 std::optional<QString> NeverSuggestSettings::selection() const {

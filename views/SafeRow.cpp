@@ -2,6 +2,7 @@
 
 #include "kit/Controls.h"
 #include "kit/ElidedLabel.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/WrappingLabel.h"
@@ -145,7 +146,7 @@ SafeRow::SafeRow(MainViewModel& vm, DiskCore::SafeMark mark, bool ticked, QWidge
 }
 
 void SafeRow::follow() {
-    tick_->setEnabled(!vm_.collector().contains(mark_.node));
+    setEnabledKeepingFocus(tick_, !vm_.collector().contains(mark_.node));
 }
 
 void SafeRow::showOnChart(MainViewModel& vm, NodeIndex node) {

@@ -114,7 +114,11 @@ void SafeToDeleteList::followReview() {
 }
 
 QWidget* SafeToDeleteList::firstSafeControl() {
+    const auto& marks = vm_.safeSet().marks();
     for (SafeRow* row : rows_) {
+        // A row whose mark went is about to go too.
+        if (!marks.contains(row->mark().node))
+            continue;
         for (QWidget* control :
              {static_cast<QWidget*>(row->tick()), static_cast<QWidget*>(row->collectButton())}) {
             if (control->isVisibleTo(window()) && control->isEnabled())
@@ -274,7 +278,7 @@ void SafeToDeleteList::followCollector() {
     for (const NodeIndex node : nodes)
         total += vm_.tree().size(node);
     chosenSize_->setText(formattedByteCount(total));
-    addAll_->setEnabled(!nodes.empty() && !vm_.deletionProgress());
+    setEnabledKeepingFocus(addAll_, !nodes.empty() && !vm_.deletionProgress());
 }
 
 void SafeToDeleteList::followNeverSuggest() {

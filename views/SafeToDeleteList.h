@@ -59,7 +59,8 @@ private:
     QWidget* emptyState();
     SafeRow* makeRow(DiskCore::NodeIndex node);
     // The first control of the rows that neither drops a mark nor starts
-    // work (a tick box, else a collect toggle); none without rows.
+    // work (a tick box, else a collect toggle); none without rows whose
+    // marks stay.
     QWidget* firstSafeControl();
     void followCollector();
     void followNeverSuggest();

@@ -1,6 +1,7 @@
 #include "views/TopBar.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/SymbolLabel.h"
 #include "model/MainViewModel.h"
@@ -59,9 +60,9 @@ TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(pare
 void TopBar::follow() {
     const DiskCore::FileTree& tree = vm_.tree();
     const bool deleting = vm_.deletionProgress().has_value();
-    back_->setEnabled(!deleting);
-    rescan_->setEnabled(!deleting);
-    up_->setEnabled(tree.parent(vm_.focus()).has_value());
+    setEnabledKeepingFocus(back_, !deleting);
+    setEnabledKeepingFocus(rescan_, !deleting);
+    setEnabledKeepingFocus(up_, tree.parent(vm_.focus()).has_value());
     const std::int64_t unreadable = tree.noAccessCount();
     unreadable_->setVisible(unreadable >= 1);
     unreadableText_->setText(tr("%1 unreadable").arg(unreadable));

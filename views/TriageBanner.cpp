@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TriageBanner::TriageBanner(MainViewModel& vm, std::function<QWidget*()> listHeir, QWidget* parent)
     : QWidget(parent), vm_(vm), listHeir_(std::move(listHeir)) {
     layout_ = columnLayout(this);
@@ -42,25 +44,6 @@ std::optional<TriageBanner::Form> TriageBanner::formFor() const {
 }
 
 void TriageBanner::follow() {
-    const std::optional<Form> form = formFor();
-    const bool changes = !form || form != shown_;
-    if (changes && content_ && content_->isAncestorOf(window()->focusWidget())) {
-        if (!showPending_) {
-            showPending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    showPending_ = false;
-                    showForm();
-                },
-                Qt::QueuedConnection);
-        }
-        return;
-    }
-    showForm();
-}
-
-void TriageBanner::showForm() {
     const std::optional<Form> form = formFor();
     if (form && form == shown_) {
         if (form->kind == TriageStatus::Kind::running)
@@ -99,13 +82,37 @@ void TriageBanner::showForm() {
         content_->show(); // now, not on the next turn: it may take the focus
         linkIntoTabOrder(content_);
     }
-    // The old form may be the sender of this change (Stop, Run Again): it
-    // goes once its own handling is over.
-    if (old) {
-        QWidget* heir = handOffControl();
-        removeFromWindow(old, heir ? heir : listHeir_ ? listHeir_() : nullptr);
+    if (waiting_)
+        dropForm(std::exchange(waiting_, nullptr));
+    if (old)
+        dropForm(old);
+    setVisible(content_ || waiting_);
+}
+
+void TriageBanner::dropForm(QWidget* form) {
+    QWidget* heir = handOffControl();
+    if (!heir && listHeir_)
+        heir = listHeir_();
+    if (!heir && form->isAncestorOf(window()->focusWidget())) {
+        if (!waiting_) {
+            waiting_ = form;
+            QMetaObject::invokeMethod(this, &TriageBanner::dropWaitingForm, Qt::QueuedConnection);
+        }
+        return;
     }
-    setVisible(made != nullptr);
+    // It may be the sender of this change (Stop, Run Again): it goes once
+    // its own handling is over.
+    removeFromWindow(form, heir);
+}
+
+void TriageBanner::dropWaitingForm() {
+    if (!waiting_)
+        return;
+    QWidget* heir = handOffControl();
+    if (!heir && listHeir_)
+        heir = listHeir_();
+    removeFromWindow(std::exchange(waiting_, nullptr), heir);
+    setVisible(content_ != nullptr);
 }
 
 QWidget* TriageBanner::handOffControl() const {

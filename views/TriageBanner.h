@@ -19,11 +19,13 @@ class QVBoxLayout;
 // A form is made when the review's state calls for another one; the running
 // review's progress changes in place.
 //
-// A form that goes with the keyboard focus names its heir: the new form's
-// control ("Stop"), unless that control would start a new review and drop the
-// marks found so far; then the control `listHeir` answers (a row of the list
-// below), if any. Such a form goes once the change that took it is over: a new
-// review first empties the marks, which alone would leave no form at all.
+// A form goes as soon as another takes its place, as rows of a list do, and
+// names the heir of a keyboard focus inside it: the new form's control
+// ("Stop"), unless that control would start a new review and drop the marks
+// found so far; then the control `listHeir` answers (a row of the list
+// below), if any. A form with the focus and no heir yet waits for one until
+// the change that took it is over: a new review first empties the marks,
+// which alone would leave no form, and then shows its progress with "Stop".
 class TriageBanner : public QWidget {
     Q_OBJECT
 
@@ -46,8 +48,10 @@ private:
     };
 
     void follow();
-    void showForm();
     std::optional<Form> formFor() const;
+    // Takes a form that went out of the window, or lets it wait for an heir.
+    void dropForm(QWidget* form);
+    void dropWaitingForm();
     QWidget* running();
     QWidget* finished(bool failures);
     QWidget* failed();
@@ -61,5 +65,5 @@ private:
     QLabel* progressText_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* restart_ = nullptr; // "Run Again" or "Retry"
-    bool showPending_ = false;
+    QWidget* waiting_ = nullptr;     // a form that went, with the focus
 };

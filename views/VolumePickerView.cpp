@@ -1,6 +1,7 @@
 #include "views/VolumePickerView.h"
 
 #include "kit/Controls.h"
+#include "kit/KeyedWidgets.h"
 #include "kit/SymbolLabel.h"
 #include "kit/Symbols.h"
 #include "kit/TabOrder.h"
@@ -20,8 +21,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -37,26 +38,6 @@ std::vector<QWidget*> takeAll(QVBoxLayout* layout) {
         delete item;
     }
     return widgets;
-}
-
-// A row's buttons in the order it shows them, each with the accessor that
-// names its part ("Scan", "Scan + AI", "Rescan", "Open").
-using ButtonOf = QPushButton* (ScanButtons::*)() const;
-constexpr std::array<ButtonOf, 4> buttonParts = {&ScanButtons::rescanButton,
-                                                 &ScanButtons::openButton, &ScanButtons::scanButton,
-                                                 &ScanButtons::scanAIButton};
-
-std::vector<QPushButton*> shownButtons(const ScanButtons* buttons) {
-    std::vector<QPushButton*> shown;
-    for (const ButtonOf part : buttonParts) {
-        if (QPushButton* button = (buttons->*part)())
-            shown.push_back(button);
-    }
-    return shown;
-}
-
-bool canTakeFocus(const QPushButton* button) {
-    return button && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus);
 }
 
 } // namespace
@@ -161,7 +142,16 @@ QWidget* VolumePickerView::makeFooter() {
 // focus hands it to its counterpart in the new ones as the old rows go, and
 // the list stays where it was scrolled to.
 void VolumePickerView::rebuildList() {
-    const std::optional<ListFocus> focus = focusInList();
+    // The same rows made again would only move the focus to their twins.
+    ListSource source{app_.volumes(), {}, app_.recentFolders(), app_.aiUnavailable()};
+    for (const Platform::VolumeInfo& volume : source.volumes) {
+        const auto found = app_.recent().find(AppState::standardizedPath(volume.url));
+        source.volumeScans.push_back(found == app_.recent().end() ? nullptr : found->second);
+    }
+    if (source == listed_)
+        return;
+    listed_ = std::move(source);
+    const std::vector<ListedRow> rows = listedRows();
     const int scrolled = scroll_->verticalScrollBar()->value();
     const std::vector<QWidget*> old = takeAll(listLayout_);
     fillList();
@@ -173,7 +163,7 @@ void VolumePickerView::rebuildList() {
     }
     // Their widgets go once control returns to the event loop (a button of
     // one of them may be what is running now).
-    removeFromWindow(old, focus ? heirOf(*focus) : nullptr);
+    removeFromWindow(old, heirIn(rows));
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -232,58 +222,29 @@ std::vector<VolumePickerView::ListedRow> VolumePickerView::listedRows() const {
     return rows;
 }
 
-std::optional<VolumePickerView::ListFocus> VolumePickerView::focusInList() const {
+QWidget* VolumePickerView::heirIn(const std::vector<ListedRow>& old) const {
     // The window's focus, also while another window is active.
     QWidget* focused = window()->focusWidget();
-    if (!focused || !list_->isAncestorOf(focused))
-        return std::nullopt;
-    const std::vector<ListedRow> rows = listedRows();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!rows[r].buttons->isAncestorOf(focused))
-            continue;
-        ListFocus focus{{}, r, -1, -1};
+    const auto holder = std::find_if(old.begin(), old.end(), [&](const ListedRow& row) {
+        return focused && row.buttons->isAncestorOf(focused);
+    });
+    if (holder == old.end())
+        return nullptr;
+    // The rows' keys as numbers, the same for the same key.
+    std::unordered_map<QString, KeyedWidgets::Key> numbers;
+    const auto keysOf = [&](const std::vector<ListedRow>& rows) {
+        std::vector<KeyedWidgets::Key> keys;
         for (const ListedRow& row : rows)
-            focus.keys.push_back(row.key);
-        for (std::size_t part = 0; part < buttonParts.size(); ++part) {
-            if ((rows[r].buttons->*buttonParts[part])() == focused)
-                focus.button = int(part);
-        }
-        const std::vector<QPushButton*> shown = shownButtons(rows[r].buttons);
-        focus.place = int(std::find(shown.begin(), shown.end(), focused) - shown.begin());
-        return focus;
-    }
-    return std::nullopt;
-}
-
-// The same button of the same row; when that row went away, the row that
-// came after it, else the one before. A row without that button offers the
-// one in the same place, else its first that can take the focus.
-QPushButton* VolumePickerView::heirOf(const ListFocus& focus) const {
-    std::vector<std::size_t> order{focus.row};
-    for (std::size_t r = focus.row + 1; r < focus.keys.size(); ++r)
-        order.push_back(r);
-    for (std::size_t r = focus.row; r-- > 0;)
-        order.push_back(r);
-    const std::vector<ListedRow> rows = listedRows();
-    for (const std::size_t r : order) {
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const ListedRow& row) {
-            return row.key == focus.keys[r];
-        });
-        if (found == rows.end())
-            continue;
-        const std::vector<QPushButton*> shown = shownButtons(found->buttons);
-        std::vector<QPushButton*> candidates;
-        if (focus.button >= 0)
-            candidates.push_back((found->buttons->*buttonParts[std::size_t(focus.button)])());
-        if (focus.place >= 0 && std::size_t(focus.place) < shown.size())
-            candidates.push_back(shown[std::size_t(focus.place)]);
-        candidates.insert(candidates.end(), shown.begin(), shown.end());
-        for (QPushButton* button : candidates) {
-            if (canTakeFocus(button))
-                return button;
-        }
-    }
-    return nullptr;
+            keys.push_back(
+                numbers.emplace(row.key, KeyedWidgets::Key(numbers.size())).first->second);
+        return keys;
+    };
+    const std::vector<ListedRow> now = listedRows();
+    std::vector<QWidget*> buttons;
+    for (const ListedRow& row : now)
+        buttons.push_back(row.buttons);
+    return heirInRows(holder->buttons, focused, std::size_t(holder - old.begin()), keysOf(old),
+                      keysOf(now), buttons);
 }
 
 void VolumePickerView::followAccess() {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "platform/VolumeInfo.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class AppState;
 class FullDiskAccessBanner;
+class MainViewModel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -47,12 +51,14 @@ private:
         QString key;
         ScanButtons* buttons;
     };
-    // Which button of which row had the focus before the list was made anew.
-    struct ListFocus {
-        std::vector<QString> keys; // the rows then, in order
-        std::size_t row;
-        int button;
-        int place; // among the buttons its row showed
+    // What the list shows: the volumes with their last scans, the other
+    // recent scans, and whether the AI review is offered.
+    struct ListSource {
+        QList<Platform::VolumeInfo> volumes;
+        std::vector<std::shared_ptr<MainViewModel>> volumeScans;
+        std::vector<std::shared_ptr<MainViewModel>> folderScans;
+        bool aiUnavailable = false;
+        bool operator==(const ListSource&) const = default;
     };
 
     QWidget* makeHeader();
@@ -60,9 +66,9 @@ private:
     void rebuildList();
     void fillList();
     std::vector<ListedRow> listedRows() const;
-    std::optional<ListFocus> focusInList() const;
-    // The button of the new rows that takes the focus over.
-    QPushButton* heirOf(const ListFocus& focus) const;
+    // The control of the new rows that takes over the focus of a row of
+    // `old`, the rows until now, if one of them has it.
+    QWidget* heirIn(const std::vector<ListedRow>& old) const;
     void followAccess();
     void alignRefreshWithTitle();
     void fitNote();
@@ -78,6 +84,7 @@ private:
     QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
+    std::optional<ListSource> listed_;
     std::vector<VolumeRow*> volumeRows_;
     std::vector<RecentFolderRow*> recentRows_;
     QLabel* noVolumes_ = nullptr;

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -161,6 +163,29 @@ TEST(FocusKeeper, TheFocusOfAControlThatLeavesMovesOnceByTheRule) {
         {"the last control goes: round to the first", 1, false,
          [](ListWindow& w) { return w.after; }, [](ListWindow& w) { w.after->hide(); },
          [](ListWindow& w) { return w.before; }},
+        {"the next row's control is disabled: the row before's", 5, true,
+         [](ListWindow& w) { return w.control(3, 0); },
+         [](ListWindow& w) {
+             w.control(4, 0)->setEnabled(false);
+             w.keyed->update({1, 2, 4, 5});
+         },
+         [](ListWindow& w) { return w.control(2, 0); }},
+        {"a control greys out: the default button, before Qt passes it on", 3, true,
+         [](ListWindow& w) { return w.control(2, 1); },
+         [](ListWindow& w) { setEnabledKeepingFocus(w.control(2, 1), false); },
+         [](ListWindow& w) { return w.byDefault; }},
+        {"the list is disabled without a word: the default button", 300, true,
+         [](ListWindow& w) { return w.control(7, 1); },
+         [](ListWindow& w) { w.scroll->setEnabled(false); },
+         [](ListWindow& w) { return w.byDefault; }},
+        {"a control deleted outright: the next control", 5, false,
+         [](ListWindow& w) { return w.control(3, 1); },
+         [](ListWindow& w) { delete w.control(3, 1); },
+         [](ListWindow& w) { return w.control(4, 0); }},
+        {"its row deleted outright: the next row's first control", 5, false,
+         [](ListWindow& w) { return w.control(3, 0); },
+         [](ListWindow& w) { delete w.control(3, 0)->parentWidget(); },
+         [](ListWindow& w) { return w.control(4, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +236,57 @@ TEST(FocusKeeper, AnInactiveWindowKeepsItsFocusOnTheHeir) {
 
     w.keyed->update({1, 3, 4, 5});
     EXPECT_EQ(w.window.focusWidget(), w.control(3, 0));
+    // Deleted outright, it takes the focus with it unless the keeper moves it.
+    QPushButton* next = w.control(3, 1);
+    delete w.control(3, 0);
+    EXPECT_EQ(w.window.focusWidget(), next);
     w.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
-    EXPECT_TRUE(Testing::waitFor([&] { return QApplication::focusWidget() == w.control(3, 0); }));
+    EXPECT_TRUE(Testing::waitFor([&] { return QApplication::focusWidget() == next; }));
+}
+
+// A window that shows another page of a stack: the new page's default button,
+// else its first control, takes the focus straight from the old page's
+// control, once, and shown; no control of the page that goes takes it on the
+// way, nor does the stack.
+TEST(FocusKeeper, AnotherPageTakesTheFocusOnceFromTheOldPage) {
+    std::vector<QWidget*> landed; // outlives the window, which moves the focus as it goes
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* pages = new QStackedWidget;
+    column->addWidget(pages);
+    std::vector<QPushButton*> buttons;
+    const auto page = [&](bool withDefault) {
+        auto* made = new QWidget;
+        auto* row = new QHBoxLayout(made);
+        for (int i = 0; i < 3; ++i) {
+            buttons.push_back(new QPushButton(QString::number(buttons.size())));
+            row->addWidget(buttons.back());
+        }
+        if (withDefault)
+            bindDefaultKey(buttons.back());
+        pages->addWidget(made);
+        return made;
+    };
+    QWidget* plain = page(false);
+    QWidget* withDefault = page(true);
+    keepTabOrderInReadingOrder(&window);
+    keepKeyboardFocus(&window);
+    window.resize(300, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    buttons[1]->setFocus(Qt::TabFocusReason);
+
+    QObject::connect(qApp, &QApplication::focusChanged, &window,
+                     [&](QWidget*, QWidget* now) { landed.push_back(now); });
+    switchToPage(pages, withDefault);
+    EXPECT_EQ(landed, std::vector<QWidget*>{buttons[5]});
+    EXPECT_TRUE(buttons[5]->isVisible());
+    EXPECT_FALSE(buttons[5]->size().isEmpty());
+    landed.clear();
+    switchToPage(pages, plain);
+    EXPECT_EQ(landed, std::vector<QWidget*>{buttons[0]});
+    EXPECT_EQ(pages->currentWidget(), plain);
+    EXPECT_TRUE(withDefault->isHidden());
 }

@@ -3,6 +3,7 @@
 #include "model/Formatting.h"
 #include "model/Triage.h"
 #include "tests/views/CollectorFixture.h"
+#include "tests/views/FocusMoves.h"
 #include "views/AIReviewButton.h"
 #include "views/CollectorBar.h"
 #include "views/CollectorChip.h"
@@ -23,6 +24,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <functional>
 #include <unordered_set>
 
 using DiskCore::NodeIndex;
@@ -338,7 +340,8 @@ TEST_F(DeletionScreenTest, AnItemThatCannotMoveIsReportedAndStaysListed) {
 
 // Every marked folder moved to the Trash at once: the controls disabled while
 // the moves run and the rows and chips that leave together never pass the
-// keyboard focus from one to the next.
+// keyboard focus from one to the next. It moves once as the moves start,
+// wherever it was, and once more if what it went to leaves with them.
 TEST_F(DeletionScreenTest, EveryMarkedFolderMovedToTheTrashMovesTheFocusOnce) {
     using namespace ScanFixture;
     constexpr int folders = 40;
@@ -347,38 +350,52 @@ TEST_F(DeletionScreenTest, EveryMarkedFolderMovedToTheTrashMovesTheFocusOnce) {
         makeDir(scanPath + "/cache" + std::to_string(i));
         writeFile(scanPath + "/cache" + std::to_string(i) + "/blob", 10 * KB);
     }
-    show(scanned(scanPath));
-    std::vector<TriageItem> items;
-    std::unordered_set<NodeIndex> allowed;
-    for (const NodeIndex folder : vm->tree().children(DiskCore::FileTree::root)) {
-        items.push_back({folder, "cache", "Rebuilt when needed", "high"});
-        allowed.insert(folder);
-    }
-    vm->applyTriageAnswer(items, allowed);
-    vm->setSidebarTab(SidebarTab::safeToDelete);
-    screen->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    ASSERT_EQ(screen->sidebar()->safeList()->rows().size(), std::size_t(folders));
-    screen->sidebar()->safeList()->addAllButton()->click();
-    ASSERT_EQ(chips().size(), std::size_t(folders));
-    // The focus on the first row's box, as the user left it.
-    QWidget* box = screen->sidebar()->safeList()->rows().front()->collectButton();
-    box->setFocus(Qt::TabFocusReason);
-    int moves = 0;
-    QObject::connect(qApp, &QApplication::focusChanged, screen.get(), [&](QWidget*, QWidget* now) {
-        moves += now && now->window() == screen.get();
-    });
+    const struct {
+        const char* name;
+        std::function<QWidget*()> focused;
+    } cases[] = {
+        {"the first row's box",
+         [&] { return screen->sidebar()->safeList()->rows().front()->collectButton(); }},
+        {"a chip's remove button", [&] { return chips()[3]->removeButton(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(scanned(scanPath));
+        std::vector<TriageItem> items;
+        std::unordered_set<NodeIndex> allowed;
+        for (const NodeIndex folder : vm->tree().children(DiskCore::FileTree::root)) {
+            items.push_back({folder, "cache", "Rebuilt when needed", "high"});
+            allowed.insert(folder);
+        }
+        vm->applyTriageAnswer(items, allowed);
+        vm->setSidebarTab(SidebarTab::safeToDelete);
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        ASSERT_EQ(screen->sidebar()->safeList()->rows().size(), std::size_t(folders));
+        screen->sidebar()->safeList()->addAllButton()->click();
+        ASSERT_EQ(chips().size(), std::size_t(folders));
+        // As the user left it.
+        c.focused()->setFocus(Qt::TabFocusReason);
+        settle();
+        FocusMoves listener(screen.get());
 
-    vm->confirmDeletion();
-    ASSERT_TRUE(waitFor([&] { return vm->deletionReport().has_value(); }));
-    settle();
-    EXPECT_EQ(vm->deletionReport()->trashed, folders);
-    EXPECT_TRUE(screen->sidebar()->safeList()->rows().empty());
-    EXPECT_TRUE(chips().empty());
-    // Once as the moves start (the box is disabled meanwhile), once as the
-    // rows leave.
-    EXPECT_LE(moves, 2) << "the focus moved " << moves << " times";
-    QWidget* focused = screen->focusWidget();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
+        vm->confirmDeletion();
+        EXPECT_TRUE(listener.movedInSight(1)) << "as the moves start";
+        ASSERT_TRUE(waitFor([&] { return vm->deletionReport().has_value(); }));
+        settle();
+        EXPECT_EQ(vm->deletionReport()->trashed, folders);
+        EXPECT_TRUE(screen->sidebar()->safeList()->rows().empty());
+        EXPECT_TRUE(chips().empty());
+        // Once more at most: from a control that left.
+        EXPECT_TRUE(listener.movedInSight(1, 2));
+        QWidget* focused = screen->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
+        screen.reset();
+        // The same folders again for the next case.
+        for (int i = 0; i < folders; ++i) {
+            makeDir(scanPath + "/cache" + std::to_string(i));
+            writeFile(scanPath + "/cache" + std::to_string(i) + "/blob", 10 * KB);
+        }
+    }
 }

@@ -1,11 +1,13 @@
 // Where the keyboard focus goes in the window as shipped when the control
 // that has it leaves, when a new screen starts and while the window is
 // inactive: always to a control the user can see, moved once.
+#include "kit/KeyButtons.h"
 #include "kit/SymbolButton.h"
 #include "kit/TabOrder.h"
 #include "model/Triage.h"
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/support/TreeBuilder.h"
+#include "tests/views/FocusMoves.h"
 #include "tests/views/WidgetNames.h"
 #include "tests/views/WindowFixture.h"
 #include "views/CollectorBar.h"
@@ -76,7 +78,6 @@ protected:
         elsewhere.setWindowTitle(QStringLiteral("Another window"));
         elsewhere.resize(200, 100);
         elsewhere.show();
-        QObject::connect(qApp, &QApplication::focusChanged, &elsewhere, [this] { ++moves; });
     }
     void TearDown() override {
         if (!state)
@@ -146,10 +147,21 @@ protected:
         return firstTabStop(window->page(),
                             [](QWidget* stop) { return stop->isVisible() && stop->isEnabled(); });
     }
+    // The control a new screen starts with: its default button, else its first control.
+    QWidget* startingControl() const {
+        QWidget* button = defaultButtonIn(window->page());
+        return button ? button : firstControl();
+    }
+    QAbstractButton* manageButton() const {
+        for (auto* button : safe()->findChildren<QAbstractButton*>()) {
+            if (button->text() == "Manage…")
+                return button;
+        }
+        return nullptr;
+    }
 
     ClaudeStandIn tool;
     QWidget elsewhere;
-    int moves = 0;
 };
 
 } // namespace
@@ -162,9 +174,9 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
         std::function<QWidget*()> arrange;
         std::function<void()> act;
         std::function<QWidget*()> expected;
-        // Whether the focus moves exactly once (a new screen may move it from
-        // the old one first).
-        bool once = true;
+        // How often the focus moves: once for every change (a scan passes
+        // through the scanning screen); 0: not counted, the window was away.
+        int moves = 1;
     };
     QWidget* chosen = nullptr;
     int shown = 0;
@@ -190,6 +202,14 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
          },
          [&] { state->main()->dontSuggestAgain(folderAt(1)); },
          [&]() -> QWidget* { return rows()[1]->tick(); }},
+        {"a tick box whose row leaves, the next row collected: the row before's",
+         [&]() -> QWidget* {
+             result(6, 5);
+             state->main()->collect(folderAt(2));
+             return rows()[1]->tick();
+         },
+         [&] { state->main()->dontSuggestAgain(folderAt(1)); },
+         [&]() -> QWidget* { return rows()[0]->tick(); }},
         {"Space on the last row's “Don’t suggest again”: the row before's",
          [&]() -> QWidget* {
              result(4, 3);
@@ -209,7 +229,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
                  << describeWidget(window->focusWidget());
              activate(window.get());
          },
-         [&]() -> QWidget* { return chips()[0]->removeButton(); }, false},
+         [&]() -> QWidget* { return chips()[0]->removeButton(); }, 0},
         {"“Add All to Collector” with the list scrolled down: the next control, in sight",
          [&]() -> QWidget* {
              result(80, 80);
@@ -217,13 +237,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              return safe()->addAllButton();
          },
          [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
-         [&]() -> QWidget* {
-             for (auto* button : safe()->findChildren<QAbstractButton*>()) {
-                 if (button->text() == "Manage…")
-                     return button;
-             }
-             return nullptr;
-         }},
+         [&]() -> QWidget* { return manageButton(); }},
         {"“Don’t suggest again” at the bottom of the list: in sight above the notice",
          [&]() -> QWidget* {
              result(80, 80);
@@ -259,7 +273,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              tool.writeData("go", {});
              EXPECT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
          },
-         [&]() -> QWidget* { return firstControl(); }, false},
+         [&]() -> QWidget* { return firstControl(); }},
         {"Return on the reviewing screen: the result screen's first control",
          [&]() -> QWidget* {
              scanned(3, true);
@@ -269,16 +283,41 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              QTest::keyClick(window.get(), Qt::Key_Return);
              EXPECT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
          },
-         [&]() -> QWidget* { return firstControl(); }, false},
+         [&]() -> QWidget* { return firstControl(); }},
+        {"Space on “Skip AI”: the result screen's first control",
+         [&]() -> QWidget* {
+             scanned(3, true);
+             return pageAs<ReviewingView>()->skipButton();
+         },
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             EXPECT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
+         },
+         [&]() -> QWidget* { return firstControl(); }},
+        {"Back to Disks from a row of the list: the start screen's first control",
+         [&]() -> QWidget* {
+             result(4, 3);
+             return rows()[1]->neverButton();
+         },
+         [&] { window->backToDisksAction()->trigger(); },
+         [&]() -> QWidget* { return startingControl(); }},
         {"a plain scan: the result screen's first control",
          [&]() -> QWidget* { return chosen = nullptr; }, [&] { scanned(3, false); },
-         [&]() -> QWidget* { return firstControl(); }, false},
+         [&]() -> QWidget* { return firstControl(); }, 2},
+        {"Space on the only row's “Don’t suggest again”: “Manage…” below the list",
+         [&]() -> QWidget* {
+             result(3, 1);
+             return rows()[0]->neverButton();
+         },
+         [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
+         [&]() -> QWidget* { return manageButton(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(tool.homePath("go"));
         QFile::remove(tool.homePath("fail"));
         openWindow();
+        FocusMoves listener(window.get());
         if (QWidget* control = c.arrange()) {
             // As reached with Tab, which may take hundreds of presses here.
             control->setFocus(Qt::TabFocusReason);
@@ -286,7 +325,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
             ASSERT_EQ(QApplication::focusWidget(), control);
         }
         QApplication::processEvents();
-        moves = 0;
+        listener.reset();
         c.act();
         QWidget* expected = c.expected();
         ASSERT_NE(expected, nullptr);
@@ -295,8 +334,8 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
             << describeWidget(expected);
         EXPECT_TRUE(waitFor([&] { return bool(inSight(expected)); }))
             << inSight(expected).message();
-        if (c.once) {
-            EXPECT_EQ(moves, 1) << "the focus moved " << moves << " times";
+        if (c.moves > 0) {
+            EXPECT_TRUE(listener.movedInSight(c.moves));
         }
         saveScreens(*window,
                     QStringLiteral("focus-after-%1").arg(++shown, 2, 10, QLatin1Char('0')));

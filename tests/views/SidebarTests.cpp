@@ -4,6 +4,7 @@
 #include "tests/model/ClaudeStandIn.h"
 #include "tests/platform/TrashSandbox.h"
 #include "tests/support/ScreenShots.h"
+#include "tests/views/FocusMoves.h"
 #include "tests/views/MainScreenFixture.h"
 #include "tests/views/WidgetNames.h"
 #include "views/CollectorBar.h"
@@ -419,12 +420,16 @@ TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) 
     vm->setSidebarTab(SidebarTab::safeToDelete);
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    FocusMoves listener(screen.get());
+    // Each press moves the focus once.
     const auto press = [&](const QString& text) {
         QPushButton* button = buttonNamed(safe(), text);
         ASSERT_NE(button, nullptr) << text.toStdString();
         button->setFocus(Qt::TabFocusReason);
+        listener.reset();
         QTest::keyClick(button, Qt::Key_Space);
         settle();
+        EXPECT_TRUE(listener.movedInSight(1)) << text.toStdString();
     };
     const auto focused = [] {
         auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
@@ -437,11 +442,13 @@ TEST_F(SidebarTest, TheReviewsControlsKeepTheKeyboardFocusInTheBannerOrTheList) 
     EXPECT_EQ(focused(), "Stop");
     // The review ends by itself while Stop holds the focus: the first row
     // takes it, not "Run Again".
+    listener.reset();
     QFile::remove(tool.homePath("hold"));
     ASSERT_TRUE(waitFor([&] { return !vm->triage().isRunning(); }));
     settle();
     ASSERT_EQ(rowNames(), QStringList{"a"});
     EXPECT_EQ(QApplication::focusWidget(), safe()->rows()[0]->tick());
+    EXPECT_TRUE(listener.movedInSight(1));
 
     tool.writeData("hold", {});
     press("Run Again");
