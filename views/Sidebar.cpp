@@ -1,6 +1,7 @@
 #include "views/Sidebar.h"
 
 #include "kit/Controls.h"
+#include "kit/FocusKeeper.h"
 #include "kit/Layouts.h"
 #include "kit/TabOrder.h"
 #include "model/Formatting.h"
@@ -56,6 +57,11 @@ void Sidebar::followTab() {
     const bool safe = vm_->sidebarTab() == SidebarTab::safeToDelete;
     contentsButton_->setChecked(!safe);
     safeButton_->setChecked(safe);
+    // A focus inside the page that goes passes to the chosen part of the
+    // switch, once, before the page hides.
+    const QWidget* page = safe ? static_cast<QWidget*>(safeList_) : contents_;
+    if (QWidget* shown = stack_->currentWidget(); shown && shown != page)
+        focusLeaves({shown}, safe ? safeButton_ : contentsButton_);
     if (safe && !safeList_) {
         safeList_ = new SafeToDeleteList(*vm_, openSettings_, this);
         stack_->addWidget(safeList_);

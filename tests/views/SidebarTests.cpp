@@ -200,6 +200,34 @@ TEST_F(SidebarTest, EveryWayOfChoosingASegmentShowsItsPage) {
     }
 }
 
+// The tab changed by the model (a review that starts, the results opened)
+// while the focus is inside the page that goes: the chosen part of the
+// switch takes the focus, straight from there.
+TEST_F(SidebarTest, APageThatGoesWithTheFocusHandsItToTheChosenSegmentOnce) {
+    show(home());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    FocusMoves listener(screen.get());
+
+    sidebar->contents()->view()->setFocus(Qt::TabFocusReason);
+    listener.reset();
+    vm->setSidebarTab(SidebarTab::safeToDelete);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->safeButton())
+        << describeWidget(QApplication::focusWidget());
+    EXPECT_TRUE(listener.movedInSight(1));
+
+    QPushButton* find = buttonNamed(safe(), "Find Junk with AI");
+    ASSERT_NE(find, nullptr);
+    find->setFocus(Qt::TabFocusReason);
+    listener.reset();
+    vm->setSidebarTab(SidebarTab::contents);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->contentsButton())
+        << describeWidget(QApplication::focusWidget());
+    EXPECT_TRUE(listener.movedInSight(1));
+}
+
 // While the Safe to Delete page shows, the hidden contents list shows
 // nothing to assistive tools: no row of it is showing or focused. Back on
 // its page, its rows are there again.
