@@ -19,32 +19,67 @@ namespace Testing {
 
 namespace {
 
-// Clears the immutable and append-only attributes of an entry of dir (of dir
-// itself for "."), which keep even root from removing it or what it holds.
-void clearAttributes(int dir, const char* name) {
-    const int entry = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (entry < 0)
-        return;
-    int flags = 0;
-    if (::ioctl(entry, FS_IOC_GETFLAGS, &flags) == 0 &&
-        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-        flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
-        ::ioctl(entry, FS_IOC_SETFLAGS, &flags);
-    }
-    ::close(entry);
+// Everything below acts on an entry through a handle opened without following
+// a link (O_PATH, which neither needs the right to read nor opens a device),
+// never again through its name: another user who may write a folder of the
+// tree could swap an entry for a link to any file between a look at the name
+// and a change made through it, which as root would change that file.
+
+std::function<void(int, const char*)>& entryLookedAt() {
+    static std::function<void(int, const char*)> hook;
+    return hook;
 }
 
-bool isMountRoot(int dir, const char* name) {
+// The path through which the kernel reaches the file of a handle itself,
+// whatever its name now holds.
+std::string handlePath(int handle) {
+    return "/proc/self/fd/" + std::to_string(handle);
+}
+
+class Handle {
+public:
+    explicit Handle(int fd) : fd_(fd) {}
+    ~Handle() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Clears the immutable and append-only attributes of a regular file or folder
+// (a device's ioctl would go to its driver), which keep even root from
+// removing it or what it holds.
+void clearAttributes(int dir, const char* name) {
+    const Handle handle(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (handle.get() < 0 || ::fstat(handle.get(), &info) != 0 ||
+        !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return;
+    const Handle entry(::open(handlePath(handle.get()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    int flags = 0;
+    if (entry.get() >= 0 && ::ioctl(entry.get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+        ::ioctl(entry.get(), FS_IOC_SETFLAGS, &flags);
+    }
+}
+
+bool isMountRoot(int handle) {
     struct statx info;
-    return ::statx(dir, name, AT_SYMLINK_NOFOLLOW, 0, &info) == 0 &&
+    return ::statx(handle, "", AT_EMPTY_PATH, 0, &info) == 0 &&
            (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
            (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-void removeEntry(int dir, const std::string& path, const std::string& name);
+void removeEntry(int dir, const char* name);
 
-// Removes everything inside the open folder dir, whose path is path.
-void removeContents(int dir, const std::string& path) {
+// Removes everything inside the open folder dir.
+void removeContents(int dir) {
     DIR* stream = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
     if (stream == nullptr)
         return;
@@ -56,36 +91,55 @@ void removeContents(int dir, const std::string& path) {
     }
     ::closedir(stream);
     for (const std::string& name : names)
-        removeEntry(dir, path, name);
+        removeEntry(dir, name.c_str());
 }
 
-void removeEntry(int dir, const std::string& path, const std::string& name) {
-    const std::string entryPath = path + '/' + name;
-    // A mount is detached, never emptied: it may show what lies elsewhere.
-    if (isMountRoot(dir, name.c_str()) && ::umount2(entryPath.c_str(), MNT_DETACH) != 0)
-        return;
+enum class Removal { Done, LookAgain };
+
+Removal removeOnce(int dir, const char* name) {
+    const Handle handle(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
-    if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
+    if (handle.get() < 0 || ::fstat(handle.get(), &info) != 0)
+        return Removal::Done;
+    if (const auto& hook = entryLookedAt())
+        hook(dir, name);
+    // A mount is detached, never emptied: it may show what lies elsewhere. The
+    // handle's path names that very mount.
+    if (isMountRoot(handle.get()))
+        return ::umount2(handlePath(handle.get()).c_str(), MNT_DETACH) == 0 ? Removal::LookAgain
+                                                                            : Removal::Done;
     const bool folder = S_ISDIR(info.st_mode);
     if (folder) {
-        ::fchmodat(dir, name.c_str(), 0700, 0);
-        const int child =
-            ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) {
-            removeContents(child, entryPath);
-            ::close(child);
-        }
+        ::chmod(handlePath(handle.get()).c_str(), 0700);
+        const Handle opened(::openat(handle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (opened.get() >= 0)
+            removeContents(opened.get());
     }
     const int flags = folder ? AT_REMOVEDIR : 0;
-    if (::unlinkat(dir, name.c_str(), flags) != 0 && errno == EPERM) {
+    if (::unlinkat(dir, name, flags) == 0)
+        return Removal::Done;
+    if (errno == EPERM) {
         clearAttributes(dir, ".");
-        clearAttributes(dir, name.c_str());
-        ::unlinkat(dir, name.c_str(), flags);
+        clearAttributes(dir, name);
+        if (::unlinkat(dir, name, flags) == 0)
+            return Removal::Done;
+    }
+    // The name now holds something else, or something new came in meanwhile.
+    return errno == ENOTDIR || errno == EISDIR || errno == ENOTEMPTY ? Removal::LookAgain
+                                                                     : Removal::Done;
+}
+
+void removeEntry(int dir, const char* name) {
+    constexpr int tries = 4;
+    for (int i = 0; i < tries && removeOnce(dir, name) == Removal::LookAgain; ++i) {
     }
 }
 
 } // namespace
+
+void setEntryLookedAtHook(std::function<void(int dir, const char* name)> hook) {
+    entryLookedAt() = std::move(hook);
+}
 
 bool removeTree(const std::string& path) {
     struct stat info;
@@ -95,11 +149,10 @@ bool removeTree(const std::string& path) {
     if (slash == std::string::npos)
         return removeTree("./" + path);
     const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const Handle dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
         return false;
-    removeEntry(dir, parent == "/" ? "" : parent, path.substr(slash + 1));
-    ::close(dir);
+    removeEntry(dir.get(), path.substr(slash + 1).c_str());
     return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 

@@ -9,14 +9,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+// Debian 12's C library declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,38 +51,93 @@ std::string readAll(const std::string& path) {
     return content;
 }
 
-struct Marked {
-    pid_t pid;
-    std::string command;
+// The mark in an environment as /proc shows it (NAME=value entries, each
+// ended by a NUL): the runs the process belongs to, outermost first.
+std::string markIn(const std::string& environment) {
+    const std::string prefix = std::string(markName) + '=';
+    for (std::size_t start = 0; start < environment.size();) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        if (environment.compare(start, prefix.size(), prefix) == 0)
+            return environment.substr(start + prefix.size(), end - start - prefix.size());
+        start = end + 1;
+    }
+    return {};
+}
+
+bool belongsTo(const std::string& mark, const std::string& run) {
+    return (' ' + mark + ' ').find(' ' + run + ' ') != std::string::npos;
+}
+
+// A process of a run: a pid file descriptor, which stays with that very
+// process even once its number is given to another, and the command line for
+// messages.
+class Marked {
+public:
+    Marked(int handle, pid_t pid) : handle_(handle), pid_(pid) {}
+    ~Marked() {
+        if (handle_ >= 0)
+            ::close(handle_);
+    }
+    Marked(Marked&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)), pid_(other.pid_),
+          command_(std::move(other.command_)) {}
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    Marked& operator=(Marked&&) = delete;
+
+    pid_t pid() const { return pid_; }
+    const std::string& command() const { return command_; }
+    void setCommand(std::string command) { command_ = std::move(command); }
+    // Readable once the process has ended (reaped or not).
+    bool hasEnded() const {
+        pollfd ended{handle_, POLLIN, 0};
+        return ::poll(&ended, 1, 0) != 0;
+    }
+    void signal(int number) const { ::pidfd_send_signal(handle_, number, nullptr, 0); }
+
+private:
+    int handle_;
+    pid_t pid_;
+    std::string command_;
 };
 
-// The running processes whose environment holds the mark. One that has ended
-// but was not yet reaped shows an empty environment and counts as gone.
-std::vector<Marked> markedProcesses(const std::string& mark) {
+// The running processes whose environment holds the run's mark. One that has
+// ended but was not yet reaped shows an empty environment and counts as gone.
+// The handle is opened first and the process checked to run still after its
+// environment was read: until it ends, its number names it alone, so what was
+// read was its own.
+std::vector<Marked> markedProcesses(const std::string& run) {
     std::vector<Marked> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return found;
-    const std::string entry = std::string(1, '\0') + mark + '\0';
     while (const dirent* process = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(process->d_name, &end, 10);
         if (pid <= 0 || *end != '\0' || pid == ::getpid())
             continue;
+        const int handle = ::pidfd_open(pid_t(pid), 0);
+        if (handle < 0)
+            continue;
+        Marked candidate(handle, pid_t(pid));
         const std::string folder = std::string("/proc/") + process->d_name;
-        if (('\0' + readAll(folder + "/environ")).find(entry) == std::string::npos)
+        if (!belongsTo(markIn(readAll(folder + "/environ")), run))
             continue;
         std::string command = readAll(folder + "/cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
-        found.push_back({pid_t(pid), command});
+        candidate.setCommand(std::move(command));
+        if (!candidate.hasEnded())
+            found.push_back(std::move(candidate));
     }
     ::closedir(proc);
     return found;
 }
 
-bool waitUntilNoneIsMarked(const std::string& mark, std::chrono::milliseconds limit) {
+bool waitUntilNoneIsMarked(const std::string& run, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!markedProcesses(mark).empty()) {
+    while (!markedProcesses(run).empty()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(20ms);
@@ -85,21 +146,24 @@ bool waitUntilNoneIsMarked(const std::string& mark, std::chrono::milliseconds li
 }
 
 // Asks every marked process to end, then kills what is still there.
-void endMarkedProcesses(const std::string& mark) {
-    for (const Marked& process : markedProcesses(mark))
-        ::kill(process.pid, SIGTERM);
-    if (waitUntilNoneIsMarked(mark, termLimit))
+void endMarkedProcesses(const std::string& run) {
+    for (const Marked& process : markedProcesses(run))
+        process.signal(SIGTERM);
+    if (waitUntilNoneIsMarked(run, termLimit))
         return;
-    for (const Marked& process : markedProcesses(mark))
-        ::kill(process.pid, SIGKILL);
-    waitUntilNoneIsMarked(mark, termLimit);
+    for (const Marked& process : markedProcesses(run))
+        process.signal(SIGKILL);
+    waitUntilNoneIsMarked(run, termLimit);
 }
 
 // The keeper: out of the program's process group and session, with nothing of
 // the program's open but the pipe, whose end of file tells that the program
-// has ended.
-[[noreturn]] void keep(int programEnded, const std::string& mark, const std::string& folder) {
+// has ended. The keeper of a run around this one, which ends what carries its
+// mark (this keeper too), asks it with SIGTERM, which it lets pass: its own
+// work ends soon after the program's.
+[[noreturn]] void keep(int programEnded, const std::string& run, const std::string& folder) {
     ::setsid();
+    ::signal(SIGTERM, SIG_IGN);
     if (::chdir("/") != 0)
         ::_exit(1);
     const int null = ::open("/dev/null", O_RDWR);
@@ -112,7 +176,7 @@ void endMarkedProcesses(const std::string& mark) {
         if (n == 0 || (n < 0 && errno != EINTR))
             break;
     }
-    endMarkedProcesses(mark);
+    endMarkedProcesses(run);
     removeTree(folder);
     ::_exit(0);
 }
@@ -150,12 +214,63 @@ std::vector<std::string> entriesOf(const std::string& path) {
     return names;
 }
 
+struct ProcessStatus {
+    pid_t parent = 0;
+    unsigned long long started = 0; // clock ticks since boot
+};
+
+// What /proc/<pid>/stat tells of a process, whose name (in parentheses) may
+// hold any character.
+std::optional<ProcessStatus> statusOf(pid_t pid) {
+    const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    // The fields after the name, from the third on: the parent is the 4th,
+    // the start time the 22nd.
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    ProcessStatus status;
+    for (int number = 3; fields >> field; ++number) {
+        if (number == 4)
+            status.parent = pid_t(std::strtol(field.c_str(), nullptr, 10));
+        if (number == 22) {
+            status.started = std::strtoull(field.c_str(), nullptr, 10);
+            return status;
+        }
+    }
+    return {};
+}
+
+// A run is named by its program's process id and start time, which no other
+// process shares even once the number is given anew.
+std::string runName(pid_t pid, const ProcessStatus& status) {
+    return std::to_string(pid) + '-' + std::to_string(status.started);
+}
+
+// Whether the innermost run of the mark is running and this process descends
+// from its program: a test program that one of its tests started. A mark
+// inherited from a shell names a run that has ended, or one it is no part of.
+bool startedInsideRunOf(const std::string& mark) {
+    const std::string run = mark.substr(mark.find_last_of(' ') + 1);
+    for (pid_t pid = ::getppid(); pid > 1;) {
+        const std::optional<ProcessStatus> status = statusOf(pid);
+        if (!status)
+            return false;
+        if (runName(pid, *status) == run)
+            return true;
+        pid = status->parent;
+    }
+    return false;
+}
+
 } // namespace
 
 TestRun::TestRun() {
-    // A test program that a test started (to stand for the application) is
-    // part of that test's run: the outer keeper ends what it leaves.
-    if (GTEST_FLAG_GET(list_tests) || std::getenv(markName))
+    // A test program that a test started (to stand for the application, say)
+    // is part of that test's run: the keeper of that run ends what it leaves.
+    const char* outer = std::getenv(markName);
+    if (GTEST_FLAG_GET(list_tests) || (outer && startedInsideRunOf(outer)))
         return;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/marrowin-run-XXXXXX";
@@ -171,10 +286,16 @@ TestRun::TestRun() {
     if ((runtime == nullptr || *runtime == '\0') && makeFolder(folder_ + "/run", 0700))
         ::setenv("XDG_RUNTIME_DIR", (folder_ + "/run").c_str(), 1);
     ::setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
-    const std::string value =
-        std::to_string(::getpid()) + '-' + std::to_string(std::random_device()());
-    ::setenv(markName, value.c_str(), 1);
-    mark_ = std::string(markName) + '=' + value;
+    // A mark inherited otherwise stays, so that a run around this one that may
+    // still be going ends what this one starts too; this run's name joins it.
+    const std::optional<ProcessStatus> status = statusOf(::getpid());
+    if (!status) {
+        std::perror("cannot read this test program's status");
+        std::exit(1);
+    }
+    run_ = runName(::getpid(), *status);
+    const std::string mark = outer && *outer ? std::string(outer) + ' ' + run_ : run_;
+    ::setenv(markName, mark.c_str(), 1);
 
     // The program keeps the pipe's other end open (it is closed in whatever it
     // starts) until it ends.
@@ -186,7 +307,7 @@ TestRun::TestRun() {
     const pid_t middle = ::fork();
     if (middle == 0) {
         if (::fork() == 0)
-            keep(pipe[0], mark_, folder_);
+            keep(pipe[0], run_, folder_);
         ::_exit(0);
     }
     ::close(pipe[0]);
@@ -198,11 +319,11 @@ int TestRun::finish(int status) {
     if (folder_.empty())
         return status;
     bool left = false;
-    if (!waitUntilNoneIsMarked(mark_, settleLimit)) {
-        for (const Marked& process : markedProcesses(mark_))
-            std::fprintf(stderr, "Left running: %d %s\n", int(process.pid),
-                         printable(process.command).c_str());
-        endMarkedProcesses(mark_);
+    if (!waitUntilNoneIsMarked(run_, settleLimit)) {
+        for (const Marked& process : markedProcesses(run_))
+            std::fprintf(stderr, "Left running: %d %s\n", int(process.pid()),
+                         printable(process.command()).c_str());
+        endMarkedProcesses(run_);
         left = true;
     }
     for (const std::string& name : entriesOf(folder_ + "/tmp")) {
