@@ -1,6 +1,7 @@
 #include "kit/Alert.h"
 
 #include "kit/FocusKeeper.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/WrappingLabel.h"
 
 #include <QGridLayout>
@@ -24,6 +25,8 @@ QMessageBox* makeAlert(QWidget* parent, QMessageBox::Icon icon, const QString& t
     alert->setStandardButtons(QMessageBox::Ok);
     alert->setDefaultButton(QMessageBox::Ok);
     keepKeyboardFocus(alert);
+    if (parent)
+        returnKeyboardOnClose(alert, parent->window());
 
     // The box's own informative text cannot wrap inside a word: the message
     // goes under the title in a label that can.

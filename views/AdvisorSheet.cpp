@@ -4,6 +4,7 @@
 #include "kit/ElidedLabel.h"
 #include "kit/FocusKeeper.h"
 #include "kit/KeyButtons.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/PlainText.h"
 #include "kit/Spinner.h"
 #include "kit/Symbols.h"
@@ -218,6 +219,8 @@ AdvisorSheet::AdvisorSheet(std::shared_ptr<MainViewModel> model, AdvisorState st
       reveal_(new QPushButton(tr("Show in File Manager"))),
       collect_(new QPushButton(tr("Add to Collector"))), close_(new QPushButton) {
     setWindowModality(Qt::WindowModal);
+    if (parent)
+        returnKeyboardOnClose(this, parent->window());
     setFixedSize(560, 560);
     const DiskCore::FileTree& tree = model_->tree();
     const NodeIndex node = state_.node;

@@ -3,6 +3,7 @@
 #include "kit/Controls.h"
 #include "kit/FocusKeeper.h"
 #include "kit/KeyButtons.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/Layouts.h"
 #include "kit/PlainText.h"
 #include "kit/WrappingLabel.h"
@@ -20,6 +21,8 @@
 DeleteConfirmation::DeleteConfirmation(MainViewModel& vm, QWidget* parent)
     : QDialog(parent), vm_(vm) {
     setWindowModality(Qt::WindowModal);
+    if (parent)
+        returnKeyboardOnClose(this, parent->window());
     setFixedSize(600, 420);
     setWindowTitle(tr("Move to Trash"));
     const DiskCore::FileTree& tree = vm_.tree();

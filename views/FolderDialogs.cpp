@@ -1,5 +1,6 @@
 #include "views/FolderDialogs.h"
 
+#include "kit/KeyboardReturn.h"
 #include "kit/PlainText.h"
 
 #include <QAbstractItemView>
@@ -39,6 +40,8 @@ QCheckBox* setUpFolderPanel(QFileDialog& dialog, const FolderPanelRequest& reque
 std::optional<FolderChoice> runFolderPanel(const FolderPanelRequest& request, QWidget* parent) {
     QFileDialog dialog(parent);
     QCheckBox* checkbox = setUpFolderPanel(dialog, request);
+    if (parent)
+        returnKeyboardOnClose(&dialog, parent->window());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QList<QUrl> urls = dialog.selectedUrls();
@@ -67,6 +70,8 @@ void setUpMultiFolderDialog(QFileDialog& dialog) {
 QList<QUrl> chooseNeverSuggestFolders(QWidget* parent) {
     QFileDialog dialog(parent);
     setUpMultiFolderDialog(dialog);
+    if (parent)
+        returnKeyboardOnClose(&dialog, parent->window());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedUrls();

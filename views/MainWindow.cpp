@@ -2,6 +2,7 @@
 
 #include "kit/Alert.h"
 #include "kit/FocusKeeper.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/PlainText.h"
 #include "model/MainViewModel.h"
 #include "model/NeverSuggestStore.h"
@@ -207,8 +208,10 @@ void MainWindow::followAlert() {
 }
 
 SettingsWindow* MainWindow::settingsWindow() {
-    if (!settingsWindow_)
+    if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(store_, settingsFolderChooser_);
+        returnKeyboardOnClose(settingsWindow_.get(), this);
+    }
     return settingsWindow_.get();
 }
 

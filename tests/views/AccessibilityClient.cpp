@@ -56,29 +56,45 @@ AccessibilityClient::~AccessibilityClient() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult AccessibilityClient::listenForShownObjects() {
+::testing::AssertionResult AccessibilityClient::listenFor(const QString& event) {
     if (!bus_)
         return ::testing::AssertionFailure() << "not connected";
-    if (!bus_->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                       QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage))))
-        return ::testing::AssertionFailure() << "cannot receive state changes";
+    if (!receiving_) {
+        if (!bus_->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                           QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage))))
+            return ::testing::AssertionFailure() << "cannot receive state changes";
+        receiving_ = true;
+    }
     // Applications send only the events somebody registered for.
     QDBusMessage registration =
         QDBusMessage::createMethodCall(registry, QStringLiteral("/org/a11y/atspi/registry"),
                                        registry, QStringLiteral("RegisterEvent"));
-    registration << QStringLiteral("object:state-changed:showing") << QStringList() << QString();
+    registration << event << QStringList() << QString();
     const QDBusMessage reply = bus_->call(registration, QDBus::Block, callLimit);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return ::testing::AssertionFailure()
-               << "cannot register for events: " << reply.errorMessage().toStdString();
+        return ::testing::AssertionFailure() << "cannot register for " << event.toStdString()
+                                             << ": " << reply.errorMessage().toStdString();
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AccessibilityClient::listenForShownObjects() {
+    return listenFor(QStringLiteral("object:state-changed:showing"));
+}
+
+::testing::AssertionResult AccessibilityClient::listenForFocus() {
+    return listenFor(QStringLiteral("object:state-changed:focused"));
 }
 
 void AccessibilityClient::stateChanged(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("showing") &&
-        arguments[1].toInt() == 1)
-        shown_.append({message.service(), message.path()});
+    if (arguments.size() < 2 || arguments[1].toInt() != 1)
+        return;
+    const Accessible object{message.service(), message.path()};
+    const QString state = arguments[0].toString();
+    if (state == QLatin1String("showing"))
+        shown_.append(object);
+    else if (state == QLatin1String("focused"))
+        focus_.append({object, role(object), name(object), extents(object)});
 }
 
 QDBusMessage AccessibilityClient::call(const Accessible& object, const QString& interface,

@@ -20,6 +20,15 @@ struct Accessible {
     bool operator==(const Accessible&) const = default;
 };
 
+// One focus change as a screen reader hears it: the object that took the
+// focus, with its role, name and place read as the event came in.
+struct FocusChange {
+    Accessible object;
+    QString role;
+    QString name;
+    QRect extents;
+};
+
 // Reads applications' accessibility trees the way an assistive tool does:
 // over the accessibility bus (AT-SPI) that the session bus hands out, with
 // positions in screen coordinates. Calls that fail (an object that went away)
@@ -47,6 +56,9 @@ public:
 
     // Asks every application to report objects that become visible; see shownSince().
     ::testing::AssertionResult listenForShownObjects();
+    // Asks every application to report each object that takes the focus, and
+    // reads it at once as a screen reader does; see focusSince().
+    ::testing::AssertionResult listenForFocus();
 
     // The root of the application with this name, once it has registered.
     std::optional<Accessible> application(const QString& name) const;
@@ -69,15 +81,22 @@ public:
     int shownMark() const { return int(shown_.size()); }
     QList<Accessible> shownSince(int mark) const { return shown_.mid(mark); }
 
+    // The focus changes heard since the mark (a count of changes).
+    int focusMark() const { return int(focus_.size()); }
+    QList<FocusChange> focusSince(int mark) const { return focus_.mid(mark); }
+
 private slots:
     void stateChanged(const QDBusMessage& message);
 
 private:
+    ::testing::AssertionResult listenFor(const QString& event);
     QDBusMessage call(const Accessible& object, const QString& interface, const QString& method,
                       const QList<QVariant>& arguments = {}) const;
 
     QString sessionName_;
     QString busName_;
     std::optional<QDBusConnection> bus_;
+    bool receiving_ = false;
     QList<Accessible> shown_;
+    QList<FocusChange> focus_;
 };

@@ -53,4 +53,36 @@ inline QProcessEnvironment environment(const QString& home) {
     return environment;
 }
 
+// Why the real window cannot be driven through its accessibility tree here
+// (the tools or the accessibility bus are missing), or an empty string.
+inline QString missingForAccessibility(std::initializer_list<const char*> tools) {
+    const QString missing = missingTool(tools);
+    if (!missing.isEmpty())
+        return missing + QStringLiteral(" is not installed (scripts/install-deps)");
+    if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
+        return QStringLiteral("the accessibility bus (at-spi2-core) is not installed");
+    return {};
+}
+
+// The sandbox's environment for the real window with its accessibility bridge
+// on, as a screen reader's session has it; empty when a folder cannot be made.
+inline QProcessEnvironment accessibleEnvironment(const QString& home) {
+    QProcessEnvironment accessible = environment(home);
+    if (accessible.isEmpty())
+        return accessible;
+    accessible.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    accessible.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    // In the sanitizer build: Qt's accessibility bridge keeps a copy of each
+    // key press until the accessibility registry answers, and the answer to
+    // the Ctrl+Q that quits never comes, so that copy is left at exit now and
+    // then. The window test runs the same executable to its end without the
+    // bridge and still looks for leaks.
+    if (accessible.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        accessible.insert(QStringLiteral("ASAN_OPTIONS"),
+                          accessible.value(QStringLiteral("ASAN_OPTIONS")) +
+                              QStringLiteral(":detect_leaks=0"));
+    }
+    return accessible;
+}
+
 } // namespace AppSandbox

@@ -7,10 +7,13 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -30,6 +33,8 @@ exit "$status"
 constexpr std::chrono::milliseconds startLimit = 120s;
 constexpr std::chrono::milliseconds toolLimit = 60s;
 constexpr int serverAttempts = 10;
+// What the window manager prints once it manages the display.
+constexpr char windowManagerReady[] = "WINDOW_MANAGER_READY";
 
 QString announced(const QByteArray& output, const char* name) {
     const QRegularExpression line(QStringLiteral("^%1=(.+)$").arg(QLatin1String(name)),
@@ -60,6 +65,8 @@ DesktopSession::~DesktopSession() {
         run_.waitForFinished(10000);
         endGroup(run_, group_); // whatever is left when the test gave up half-way
     }
+    if (windowManagerGroup_ > 0)
+        endGroup(windowManager_, windowManagerGroup_);
     if (serverGroup_ > 0)
         endGroup(server_, serverGroup_);
 }
@@ -106,10 +113,43 @@ DesktopSession::~DesktopSession() {
     return ::testing::AssertionFailure() << "the X server did not start: " << log().toStdString();
 }
 
+::testing::AssertionResult
+DesktopSession::startWindowManager(const QProcessEnvironment& environment) {
+    QProcessEnvironment managerEnvironment = environment;
+    managerEnvironment.insert(QStringLiteral("DISPLAY"), display_);
+    windowManager_.setProcessEnvironment(managerEnvironment);
+    windowManager_.setChildProcessModifier([] { ::setsid(); });
+    // Its default configuration: new windows take the focus, a click focuses
+    // a window, and the focus does not follow the pointer.
+    windowManager_.start(QStringLiteral("openbox"), {"--sm-disable", "--startup",
+                                                     QStringLiteral("echo ") + windowManagerReady});
+    if (!windowManager_.waitForStarted())
+        return ::testing::AssertionFailure() << "openbox did not start";
+    windowManagerGroup_ = windowManager_.processId();
+    QByteArray output;
+    const bool ready = Testing::waitFor(
+        [&] {
+            output += windowManager_.readAllStandardOutput();
+            return output.contains(windowManagerReady) ||
+                   windowManager_.state() == QProcess::NotRunning;
+        },
+        startLimit, 20ms);
+    windowManagerErrors_ += windowManager_.readAllStandardError();
+    if (!ready || !output.contains(windowManagerReady))
+        return ::testing::AssertionFailure()
+               << "openbox did not take the display: " << log().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult DesktopSession::start(const QString& executable,
-                                                 const QProcessEnvironment& environment) {
+                                                 const QProcessEnvironment& environment,
+                                                 WindowManager windowManager) {
     if (::testing::AssertionResult server = startServer(); !server)
         return server;
+    if (windowManager == WindowManager::openbox) {
+        if (::testing::AssertionResult manager = startWindowManager(environment); !manager)
+            return manager;
+    }
     QProcessEnvironment runEnvironment = environment;
     runEnvironment.insert(QStringLiteral("DISPLAY"), display_);
     run_.setProcessEnvironment(runEnvironment);
@@ -144,7 +184,12 @@ void DesktopSession::readOutput() {
 QString DesktopSession::log() {
     readOutput();
     serverErrors_ += server_.readAllStandardError();
-    return QString::fromLocal8Bit(errors_ + "\n[X server]\n" + serverErrors_);
+    QByteArray text = errors_ + "\n[X server]\n" + serverErrors_;
+    if (windowManagerGroup_ > 0) {
+        windowManagerErrors_ += windowManager_.readAllStandardError();
+        text += "\n[window manager]\n" + windowManagerErrors_;
+    }
+    return QString::fromLocal8Bit(text);
 }
 
 ::testing::AssertionResult DesktopSession::xdotool(const QStringList& arguments,
@@ -180,6 +225,36 @@ std::optional<QString> DesktopSession::windowNamed(const QString& title) const {
     if (windows.size() != 1)
         return std::nullopt;
     return windows.first();
+}
+
+std::optional<QString> DesktopSession::focusedWindow() const {
+    QString focused;
+    if (!xdotool({"getwindowfocus"}, &focused))
+        return std::nullopt;
+    return focused.trimmed();
+}
+
+QImage DesktopSession::grab(const QRect& area) const {
+    if (area.isEmpty())
+        return {};
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(display_.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    if (!screen || screen->root_depth != 24)
+        return {};
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(area.x()),
+                      qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0U);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection.get(), cookie, nullptr), &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4)
+        return {};
+    // A 24-bit screen keeps each pixel in 32 bits, as QImage's RGB32 does.
+    return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
 }
 
 QString DesktopSession::visibleWindows() const {

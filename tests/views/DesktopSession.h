@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,9 @@
 
 // The real executable on a virtual X server of its own (Xvfb) and in a D-Bus
 // session of its own (dbus-run-session), driven with real input through
-// xdotool. The display number is picked at random and tried until a server
-// starts on it and answers, so that sessions started at once seldom meet. The
-// server, and the run (the buses, the accessibility services they start, the
+// xdotool, with or without a window manager (openbox). The display number is picked at random and
+// tried until a server starts on it and answers, so that sessions started at once seldom meet. The
+// server, the window manager, and the run (the buses, the accessibility services they start, the
 // application), are each one process group that ends with this object, also
 // when a test gives up half-way. When the test program ends first, however
 // it ends, the keeper of its run ends them (see tests/support/TestRun.h).
@@ -26,10 +28,14 @@ public:
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // Starts the executable and waits until the display and the session bus
-    // are known.
+    enum class WindowManager { none, openbox };
+
+    // Starts the executable, after the window manager has taken the display
+    // when there is one, and waits until the display and the session bus are
+    // known. The window manager runs in the given environment (its home).
     ::testing::AssertionResult start(const QString& executable,
-                                     const QProcessEnvironment& environment);
+                                     const QProcessEnvironment& environment,
+                                     WindowManager windowManager = WindowManager::none);
 
     QString display() const { return display_; }
     QString busAddress() const { return busAddress_; }
@@ -40,6 +46,12 @@ public:
 
     // The X window of the only visible top-level window with this exact title.
     std::optional<QString> windowNamed(const QString& title) const;
+
+    // The top-level window that has the X keyboard focus, as xdotool names it.
+    std::optional<QString> focusedWindow() const;
+
+    // What the screen shows in this area.
+    QImage grab(const QRect& area) const;
 
     // Every visible window: its X id, title and geometry, a line each.
     QString visibleWindows() const;
@@ -57,12 +69,16 @@ public:
 
 private:
     ::testing::AssertionResult startServer();
+    ::testing::AssertionResult startWindowManager(const QProcessEnvironment& environment);
     void readOutput();
 
     QProcess server_;
     qint64 serverGroup_ = 0;
     QByteArray serverOutput_;
     QByteArray serverErrors_;
+    QProcess windowManager_;
+    qint64 windowManagerGroup_ = 0;
+    QByteArray windowManagerErrors_;
     QProcess run_;
     qint64 group_ = 0;
     QByteArray output_;

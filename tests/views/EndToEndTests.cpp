@@ -3,6 +3,7 @@
 #include "tests/views/AccessibilityClient.h"
 #include "tests/views/AppSandbox.h"
 #include "tests/views/DesktopSession.h"
+#include "tests/views/DesktopUser.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 #include <QUrl>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// One step of the run (a screen to appear, a move to finish) on a loaded
-// machine in the sanitizer build; a passing run never comes near it.
-constexpr std::chrono::milliseconds stepLimit = 120s;
-// The tree is read over the bus, object by object: no need to ask constantly.
-constexpr std::chrono::milliseconds treeInterval = 50ms;
 
 const QString appName = QStringLiteral("Marrowin");
 
@@ -34,96 +27,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The user's side of the run: the window as the accessibility tree shows it,
-// and the mouse and keyboard of the virtual X server.
-class User {
-public:
-    User(DesktopSession& session, AccessibilityClient& tree) : session_(session), tree_(tree) {}
-
-    // Waits until `look` finds an object; the one found last.
-    std::optional<Accessible> waitFor(const std::function<std::optional<Accessible>()>& look) {
-        std::optional<Accessible> found;
-        Testing::waitFor(
-            [&] {
-                found = look();
-                return found.has_value();
-            },
-            stepLimit, treeInterval);
-        return found;
-    }
-
-    bool waitUntil(const std::function<bool()>& condition) {
-        return Testing::waitFor(condition, stepLimit, treeInterval);
-    }
-
-    // A top-level window of the application (a dialog, an alert) by role and title.
-    std::optional<Accessible> window(const Accessible& app, const QString& role,
-                                     const QString& title) const {
-        for (const Accessible& window : tree_.children(app)) {
-            if (tree_.role(window) == role && tree_.name(window) == title &&
-                tree_.has(window, AccessibilityClient::showing))
-                return window;
-        }
-        return std::nullopt;
-    }
-
-    // The role, name and place of each object, for failure messages.
-    QString describe(const QList<Accessible>& objects) const {
-        QStringList lines;
-        for (const Accessible& object : objects) {
-            const QRect box = tree_.extents(object);
-            lines << QStringLiteral("%1 \"%2\" %3x%4+%5+%6 showing %7")
-                         .arg(tree_.role(object), tree_.name(object))
-                         .arg(box.width())
-                         .arg(box.height())
-                         .arg(box.x())
-                         .arg(box.y())
-                         .arg(tree_.has(object, AccessibilityClient::showing));
-        }
-        return lines.join('\n');
-    }
-
-    // The X server takes the move before the click, so nothing needs to wait
-    // in between (waiting for a move to a place the pointer is already at
-    // would last until xdotool gives up).
-    ::testing::AssertionResult click(const QPoint& point, int button = 1) {
-        return session_.xdotool({"mousemove", QString::number(point.x()),
-                                 QString::number(point.y()), "click", QString::number(button)});
-    }
-
-    ::testing::AssertionResult click(const Accessible& object) {
-        const QRect box = tree_.extents(object);
-        if (box.isEmpty())
-            return ::testing::AssertionFailure()
-                   << tree_.name(object).toStdString() << " has no place on the screen";
-        return click(box.center());
-    }
-
-    ::testing::AssertionResult key(const QString& keys) {
-        return session_.xdotool({"key", "--clearmodifiers", keys});
-    }
-
-    ::testing::AssertionResult type(const QString& text) {
-        return session_.xdotool({"type", "--delay", "20", text});
-    }
-
-    // Gives the window the keyboard, as a window manager does when it is
-    // clicked, and waits until the application takes it as its active window.
-    ::testing::AssertionResult activate(const QString& xWindow, const Accessible& window) {
-        if (::testing::AssertionResult focused =
-                session_.xdotool({"windowfocus", "--sync", xWindow});
-            !focused)
-            return focused;
-        if (!waitUntil([&] { return tree_.has(window, AccessibilityClient::active); }))
-            return ::testing::AssertionFailure() << "the window did not become active";
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    DesktopSession& session_;
-    AccessibilityClient& tree_;
-};
-
 } // namespace
 
 // The main road with real input on a real X server: choose a folder with
@@ -131,11 +34,9 @@ private:
 // the file in the Trash, quit with Ctrl+Q.
 TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) {
     const QString missing =
-        AppSandbox::missingTool({"Xvfb", "xdotool", "dbus-run-session", "dbus-daemon"});
+        AppSandbox::missingForAccessibility({"Xvfb", "xdotool", "dbus-run-session", "dbus-daemon"});
     if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString() << " is not installed (scripts/install-deps)";
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service")))
-        GTEST_SKIP() << "the accessibility bus (at-spi2-core) is not installed";
+        GTEST_SKIP() << missing.toStdString();
 
     QTemporaryDir sandbox;
     ASSERT_TRUE(sandbox.isValid());
@@ -150,26 +51,14 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     ASSERT_TRUE(
         writeFile(QDir(fixture).filePath(QStringLiteral("notes.txt")), QByteArray(2 << 10, 'n')));
 
-    QProcessEnvironment environment = AppSandbox::environment(home);
+    const QProcessEnvironment environment = AppSandbox::accessibleEnvironment(home);
     ASSERT_FALSE(environment.isEmpty());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    // In the sanitizer build: Qt's accessibility bridge keeps a copy of each
-    // key press until the accessibility registry answers, and the answer to
-    // the Ctrl+Q that quits never comes, so that copy is left at exit now and
-    // then. The window test runs the same executable to its end without the
-    // bridge and still looks for leaks.
-    if (environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
-                               QStringLiteral(":detect_leaks=0"));
-    }
 
     DesktopSession session;
     ASSERT_TRUE(session.start(Testing::inBuildFolder(MARROWIN_EXECUTABLE), environment));
     AccessibilityClient tree;
     ASSERT_TRUE(tree.connectTo(session.busAddress()));
-    User user(session, tree);
+    DesktopUser user(session, tree);
     const auto failure = [&session] { return session.log().toStdString(); };
 
     // The start screen.
@@ -242,17 +131,8 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     // click there can meet the row's tooltip on a busy machine.
     const int mark = tree.shownMark();
     ASSERT_TRUE(user.key(QStringLiteral("shift+F10")));
-    const std::optional<Accessible> collect = user.waitFor([&]() -> std::optional<Accessible> {
-        for (const Accessible& shown : tree.shownSince(mark)) {
-            if (tree.role(shown) != QLatin1String("popup menu"))
-                continue;
-            const std::optional<Accessible> item =
-                tree.find(shown, QStringLiteral("menu item"), QStringLiteral("Add to Collector"));
-            if (item && tree.has(*item, AccessibilityClient::enabled))
-                return item;
-        }
-        return std::nullopt;
-    });
+    const std::optional<Accessible> collect =
+        user.menuItem(mark, QStringLiteral("Add to Collector"));
     ASSERT_TRUE(collect) << "the row's menu offered no \"Add to Collector\"; shown: "
                          << user.describe(tree.shownSince(mark)).toStdString()
                          << "\nobjects reported shown in the whole run: " << tree.shownMark()
@@ -320,7 +200,7 @@ TEST(EndToEnd, AFileChosenWithTheKeyboardAndCollectedFromTheListEndsInTheTrash) 
     }));
     ASSERT_TRUE(user.activate(*xWindow, *mainWindow));
     ASSERT_TRUE(user.key(QStringLiteral("ctrl+q")));
-    const std::optional<int> status = session.waitForExit(stepLimit);
+    const std::optional<int> status = session.waitForExit(DesktopUser::stepLimit);
     ASSERT_TRUE(status) << "the application did not end; " << failure();
     EXPECT_EQ(*status, 0) << failure();
 }
