@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWindow>
 
 using Screen = AppState::Screen;
@@ -45,7 +46,16 @@ MainWindow::MainWindow(AppState& app, NeverSuggestStore& store)
            initialContentSize.height() + menuBar()->sizeHint().height());
 
     connect(&app_, &AppState::screenChanged, this, &MainWindow::followScreen);
-    connect(&app_, &AppState::mainChanged, this, &MainWindow::followScreen);
+    connect(&app_, &AppState::mainChanged, this, [this] {
+        // A scan that starts from the result drops its model just before it
+        // shows its own screen: the window follows once that change is over,
+        // so that the result's page gives way to the scanning screen at once
+        // (and its focus goes there straight), not to an empty page first.
+        if (!app_.main() && showsModel(app_.screen()))
+            QTimer::singleShot(0, this, &MainWindow::followScreen);
+        else
+            followScreen();
+    });
     connect(&app_, &AppState::alertChanged, this, &MainWindow::followAlert);
     // Access may have been granted in the system's settings meanwhile.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,

@@ -301,6 +301,31 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
          },
          [&] { window->backToDisksAction()->trigger(); },
          [&]() -> QWidget* { return startingControl(); }},
+        {"Rescan from a row of the list: the scanning screen's, straight from the row",
+         [&]() -> QWidget* {
+             result(4, 3);
+             return rows()[1]->neverButton();
+         },
+         [&] {
+             const std::size_t calls = scans.callCount();
+             window->rescanAction()->trigger();
+             EXPECT_TRUE(scans.waitForCalls(calls + 1));
+             EXPECT_EQ(state->screen(), Screen::scanning);
+         },
+         [&]() -> QWidget* { return startingControl(); }},
+        {"Choose Folder… from the result: the scanning screen's, straight from the row",
+         [&]() -> QWidget* {
+             result(4, 3);
+             return rows()[1]->neverButton();
+         },
+         [&] {
+             const std::size_t calls = scans.callCount();
+             panelAnswer = FolderChoice{QUrl::fromLocalFile("/data/chosen"), false};
+             window->chooseFolderAction()->trigger();
+             EXPECT_TRUE(scans.waitForCalls(calls + 1));
+             EXPECT_EQ(state->screen(), Screen::scanning);
+         },
+         [&]() -> QWidget* { return startingControl(); }},
         {"a plain scan: the result screen's first control",
          [&]() -> QWidget* { return chosen = nullptr; }, [&] { scanned(3, false); },
          [&]() -> QWidget* { return firstControl(); }, 2},
