@@ -180,6 +180,11 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
     };
     QWidget* chosen = nullptr;
     int shown = 0;
+    // A result whose list has rows, the focus on one of them.
+    const auto onARow = [&]() -> QWidget* {
+        result(4, 3);
+        return rows()[1]->neverButton();
+    };
     const Case cases[] = {
         {"Space on a chip's remove button: the next chip's",
          [&]() -> QWidget* {
@@ -294,18 +299,10 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              EXPECT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
          },
          [&]() -> QWidget* { return firstControl(); }},
-        {"Back to Disks from a row of the list: the start screen's first control",
-         [&]() -> QWidget* {
-             result(4, 3);
-             return rows()[1]->neverButton();
-         },
+        {"Back to Disks from a row of the list: the start screen's first control", onARow,
          [&] { window->backToDisksAction()->trigger(); },
          [&]() -> QWidget* { return startingControl(); }},
-        {"Rescan from a row of the list: the scanning screen's, straight from the row",
-         [&]() -> QWidget* {
-             result(4, 3);
-             return rows()[1]->neverButton();
-         },
+        {"Rescan from a row of the list: the scanning screen's, straight from the row", onARow,
          [&] {
              const std::size_t calls = scans.callCount();
              window->rescanAction()->trigger();
@@ -313,11 +310,7 @@ TEST_F(FocusInWindowTest, TheFocusGoesOnceToAControlInSight) {
              EXPECT_EQ(state->screen(), Screen::scanning);
          },
          [&]() -> QWidget* { return startingControl(); }},
-        {"Choose Folder… from the result: the scanning screen's, straight from the row",
-         [&]() -> QWidget* {
-             result(4, 3);
-             return rows()[1]->neverButton();
-         },
+        {"Choose Folder… from the result: the scanning screen's, straight from the row", onARow,
          [&] {
              const std::size_t calls = scans.callCount();
              panelAnswer = FolderChoice{QUrl::fromLocalFile("/data/chosen"), false};
