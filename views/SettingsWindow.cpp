@@ -107,13 +107,17 @@ void SettingsWindow::open(int tab, const QWidget* over) {
         storeSettingsTab(SettingsTab(tab));
     view_->showStoredTab();
     followTab();
-    if (!isVisible())
+    // It opens on its first control, which shows that it has the focus.
+    const bool opening = !isVisible();
+    if (opening)
         focusFirstControl(view_->currentWidget());
     if (!placed_ && over) {
         centreOver(over->window());
         placed_ = true;
     }
     show();
+    if (opening)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     raise();
     activateWindow();
 }

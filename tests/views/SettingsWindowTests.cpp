@@ -1,3 +1,4 @@
+#include "kit/KeyButtons.h"
 #include "kit/PlainText.h"
 #include "kit/SymbolButton.h"
 #include "platform/UserDefaults.h"
@@ -195,6 +196,7 @@ TEST_F(SettingsTest, TheWindowOpensOnTheTabsFirstControl) {
         QWidget* first = empty ? static_cast<QWidget*>(tab().addButton()) : tab().list();
         EXPECT_EQ(QApplication::focusWidget(), first)
             << describeWidget(QApplication::focusWidget());
+        EXPECT_TRUE(showsKeyboardFocus(first));
 
         // Round the window with Tab: never the tab bar.
         for (int stop = 0; stop < 3; ++stop) {
