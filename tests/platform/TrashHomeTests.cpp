@@ -128,7 +128,7 @@ TEST(TrashHome, ADataFolderLinkedOntoAnotherVolumeTakesOnlyThatVolumesItems) {
     TrashSandbox sandbox;
     ScratchVolume a(sandbox.base() + "/a"), b(sandbox.base() + "/b");
     if (!a.available() || !b.available())
-        GTEST_SKIP() << qPrintable(a.problem() + b.problem());
+        GTEST_SKIP() << qPrintable(a.available() ? b.problem() : a.problem());
     ASSERT_EQ(mkdir((b.root() + "/data").constData(), 0700), 0);
     ASSERT_EQ(symlink((b.root() + "/data").constData(), (a.root() + "/data").constData()), 0);
     const ScopedEnvironment dataHome("XDG_DATA_HOME", (a.root() + "/data").toStdString());
