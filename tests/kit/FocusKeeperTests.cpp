@@ -24,6 +24,17 @@
 
 namespace {
 
+// Shows a window built for the test, its Tab order in reading order and its
+// focus kept, as the active window.
+bool showKept(QWidget& window, QSize size) {
+    keepTabOrderInReadingOrder(&window);
+    keepKeyboardFocus(&window);
+    window.resize(size);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // A window of a button, a scrolled list of rows of two buttons ("tick n",
 // "remove n") kept by KeyedWidgets, an optional default button and a last
 // button, with its focus kept.
@@ -58,12 +69,7 @@ struct ListWindow {
                                             },
                                             {}});
         keyed->update(keys(1, rows));
-        keepTabOrderInReadingOrder(&window);
-        keepKeyboardFocus(&window);
-        window.resize(300, 400);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(showKept(window, {300, 400}));
         QObject::connect(qApp, &QApplication::focusChanged, &window, [this] { ++moves; });
     }
 
@@ -270,12 +276,7 @@ TEST(FocusKeeper, AnotherPageTakesTheFocusOnceFromTheOldPage) {
     };
     QWidget* plain = page(false);
     QWidget* withDefault = page(true);
-    keepTabOrderInReadingOrder(&window);
-    keepKeyboardFocus(&window);
-    window.resize(300, 100);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showKept(window, {300, 100}));
     buttons[1]->setFocus(Qt::TabFocusReason);
 
     QObject::connect(qApp, &QApplication::focusChanged, &window,

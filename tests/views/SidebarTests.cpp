@@ -208,24 +208,20 @@ TEST_F(SidebarTest, APageThatGoesWithTheFocusHandsItToTheChosenSegmentOnce) {
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     FocusMoves listener(screen.get());
-
-    sidebar->contents()->view()->setFocus(Qt::TabFocusReason);
-    listener.reset();
-    vm->setSidebarTab(SidebarTab::safeToDelete);
-    settle();
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->safeButton())
-        << describeWidget(QApplication::focusWidget());
-    EXPECT_TRUE(listener.movedInSight(1));
-
-    QPushButton* find = buttonNamed(safe(), "Find Junk with AI");
-    ASSERT_NE(find, nullptr);
-    find->setFocus(Qt::TabFocusReason);
-    listener.reset();
-    vm->setSidebarTab(SidebarTab::contents);
-    settle();
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->contentsButton())
-        << describeWidget(QApplication::focusWidget());
-    EXPECT_TRUE(listener.movedInSight(1));
+    // The focus on `inPage`, the tab changed to `tab`: `segment` takes it.
+    const auto handsOver = [&](QWidget* inPage, SidebarTab tab, QWidget* segment) {
+        ASSERT_NE(inPage, nullptr);
+        inPage->setFocus(Qt::TabFocusReason);
+        listener.reset();
+        vm->setSidebarTab(tab);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), segment)
+            << describeWidget(QApplication::focusWidget());
+        EXPECT_TRUE(listener.movedInSight(1));
+    };
+    handsOver(sidebar->contents()->view(), SidebarTab::safeToDelete, sidebar->safeButton());
+    handsOver(buttonNamed(safe(), "Find Junk with AI"), SidebarTab::contents,
+              sidebar->contentsButton());
 }
 
 // While the Safe to Delete page shows, the hidden contents list shows
