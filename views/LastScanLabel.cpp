@@ -45,7 +45,16 @@ qint64 monthsBetween(const QDate& from, const QDate& to) {
     return count;
 }
 
+LastScanLabel::Clock& testClock() {
+    static LastScanLabel::Clock now;
+    return now;
+}
+
 } // namespace
+
+void LastScanLabel::setClock(Clock clock) {
+    testClock() = std::move(clock);
+}
 
 LastScanLabel::LastScanLabel(std::shared_ptr<MainViewModel> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)),
@@ -67,7 +76,8 @@ QString LastScanLabel::text() const {
 }
 
 void LastScanLabel::refresh() {
-    const QString age = agePhrase(vm_->scannedAt(), QDateTime::currentDateTime());
+    const QDateTime now = testClock() ? testClock()() : QDateTime::currentDateTime();
+    const QString age = agePhrase(vm_->scannedAt(), now);
     label_->setText(
         tr("Scanned %1 · %2 found").arg(age, formattedByteCount(vm_->tree().totalSize())));
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class MainViewModel;
@@ -23,9 +24,14 @@ public:
     // the largest whole unit, "1 minute ago", "5 minutes ago", "1 day ago", …
     static QString agePhrase(const QDateTime& scannedAt, const QDateTime& now);
 
-private:
+    // Works the age out anew, as the list that shows the label is refreshed.
     void refresh();
 
+    // Where the labels read the time; only tests change it (none: the clock).
+    using Clock = std::function<QDateTime()>;
+    static void setClock(Clock clock);
+
+private:
     std::shared_ptr<MainViewModel> vm_;
     QLabel* label_;
 };

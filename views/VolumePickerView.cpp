@@ -8,6 +8,7 @@
 #include "model/MainViewModel.h"
 #include "state/AppState.h"
 #include "views/FullDiskAccessBanner.h"
+#include "views/LastScanLabel.h"
 #include "views/ScanButtons.h"
 #include "views/VolumeRows.h"
 
@@ -148,8 +149,12 @@ void VolumePickerView::rebuildList() {
         const auto found = app_.recent().find(AppState::standardizedPath(volume.url));
         source.volumeScans.push_back(found == app_.recent().end() ? nullptr : found->second);
     }
-    if (source == listed_)
+    if (source == listed_) {
+        // Only the ages of the scans have moved on.
+        for (LastScanLabel* label : list_->findChildren<LastScanLabel*>())
+            label->refresh();
         return;
+    }
     listed_ = std::move(source);
     const std::vector<ListedRow> rows = listedRows();
     const int scrolled = scroll_->verticalScrollBar()->value();

@@ -144,6 +144,12 @@ TEST_F(StartScreenTest, TheRootVolumeHoldsTheDefaultButton) {
               "Scanned just now · " + formattedByteCount(remembered->tree().totalSize()) +
                   " found");
     EXPECT_EQ(volumeRow(1)->lastScan(), nullptr);
+    // Two hours on, "Refresh" tells the age anew, whatever else stays.
+    LastScanLabel::setClock([] { return QDateTime::currentDateTime().addSecs(2 * 3600); });
+    start().refreshButton()->click();
+    LastScanLabel::setClock({});
+    EXPECT_TRUE(volumeRow(0)->lastScan()->text().startsWith("Scanned 2 hours ago · "))
+        << volumeRow(0)->lastScan()->text().toStdString();
     press(Qt::Key_Enter);
     ASSERT_TRUE(waitFor([&] { return state->screen() == Screen::main; }));
     EXPECT_EQ(state->main(), remembered);
