@@ -60,6 +60,23 @@ QStringList markupIn(QWidget* widget) {
     return found;
 }
 
+// The shown controls under a widget that can take the keyboard focus but
+// tell assistive tools no name.
+QStringList unnamedControlsIn(QWidget* widget) {
+    QStringList found;
+    QList<QWidget*> controls = widget->findChildren<QWidget*>();
+    controls.prepend(widget);
+    for (QWidget* control : std::as_const(controls)) {
+        if (control->focusPolicy() == Qt::NoFocus || control->focusProxy() || !control->isVisible())
+            continue;
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(control);
+        if (told && told->text(QAccessible::Name).trimmed().isEmpty())
+            found << QStringLiteral("%1 %2").arg(
+                QString::fromLatin1(control->metaObject()->className()), control->objectName());
+    }
+    return found;
+}
+
 QString textOf(QObject* object, QAccessible::Text kind) {
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(object);
     return shown ? shown->text(kind) : QStringLiteral("(none)");
@@ -207,6 +224,8 @@ TEST_F(AccessibleTextTest, NamesAndDescriptionsArePlainTextAndRowButtonsNameThei
         shown->show();
         settle();
         EXPECT_EQ(markupIn(shown), QStringList()) << markupIn(shown).join("\n").toStdString();
+        EXPECT_EQ(unnamedControlsIn(shown), QStringList())
+            << unnamedControlsIn(shown).join("\n").toStdString();
         if (s.check)
             s.check(shown);
     }
