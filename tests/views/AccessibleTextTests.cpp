@@ -1,7 +1,8 @@
 // What assistive tools read on the screens: every name and description is
-// plain text, never markup (names that look like markup included), the
-// controls that every row has say which row they act on, a collect toggle
-// that cannot be pressed says why, and windows and sheets are named windows.
+// plain text, never markup (names that look like markup included), every
+// control that takes the focus has a name, the controls that every row has
+// say which row they act on, a collect toggle that cannot be pressed says
+// why, and windows and sheets are named windows.
 #include "kit/PlainText.h"
 #include "model/NeverSuggestStore.h"
 #include "tests/views/MainScreenFixture.h"
