@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <vector>
+
 TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
     auto* row = rowLayout(this, 10, {12, 8, 12, 8});
 
@@ -60,8 +62,8 @@ TopBar::TopBar(AppState& app, MainViewModel& vm, QWidget* parent) : QWidget(pare
 void TopBar::follow() {
     const DiskCore::FileTree& tree = vm_.tree();
     const bool deleting = vm_.deletionProgress().has_value();
-    setEnabledKeepingFocus(back_, !deleting);
-    setEnabledKeepingFocus(rescan_, !deleting);
+    // Together, so that a focus on one never passes to the other on its way.
+    setEnabledKeepingFocus(std::vector<QWidget*>{back_, rescan_}, !deleting);
     setEnabledKeepingFocus(up_, tree.parent(vm_.focus()).has_value());
     const std::int64_t unreadable = tree.noAccessCount();
     unreadable_->setVisible(unreadable >= 1);
